@@ -1,0 +1,29 @@
+# The two set-up commands (make run, make test) and the benchmarks (make bench).
+BUILD   ?= build
+JOBS    ?= $(shell nproc)
+# A user's data never goes into the sources: make run keeps it in a folder of its own.
+RUNHOME ?= $(HOME)/.local/share/korvid-dev
+
+.PHONY: all deps build run test bench clean
+
+all: build
+
+deps:
+	@bash scripts/install-deps.sh
+
+build: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@mkdir -p -m 0700 $(RUNHOME)
+	KORVID_HOME=$(RUNHOME) $(BUILD)/korvid $(CURDIR)/$(BUILD)/pages/start.html
+
+test: build
+	@bash scripts/run-tests.sh $(BUILD)
+
+bench: build
+	@bash bench/run.sh $(BUILD)
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,85 @@
+// What the parts of the window layer share among themselves: the window record behind a
+// handle and the GTK widgets that stand for it. Included only by src/platform sources.
+#pragma once
+#include <gtk/gtk.h>
+#include <map>
+#include <string>
+#include <vector>
+#include "platform/gpi.h"
+#include "platform/pmtypes.h"
+#include "platform/window.h"
+
+namespace pm::detail {
+
+struct ThreadQueue;
+
+struct ClassRec {
+  std::string name;
+  WndProc proc = nullptr;
+  uint32_t style = 0;
+  uint32_t wordBytes = 0;
+};
+
+// Per-window data that a module of the layer attaches (a control's GTK state, a frame's
+// menu and accelerators); freed with the window.
+struct Extension {
+  virtual ~Extension() = default;
+};
+
+struct Window {
+  HWND hwnd = 0;
+  std::string className;
+  uint32_t classStyle = 0;
+  WndProc proc = nullptr;
+  std::vector<MPARAM> words;
+  HWND parent = 0, owner = 0;
+  uint16_t id = 0;
+  uint32_t style = 0;
+  int32_t x = 0, y = 0, cx = 0, cy = 0;     // in the parent's bottom-left coordinates
+  std::string text;
+  std::vector<HWND> children;               // z-order, index 0 is the top
+  ThreadQueue* queue = nullptr;
+
+  GtkWidget* widget = nullptr;   // the layer's widget (PmWidget) holding this window's children
+  GtkWidget* toplevel = nullptr; // for windows on the desktop: their GtkWindow
+  GtkWidget* inner = nullptr;    // a standard control's GTK widget, filling the window
+  cairo_surface_t* surface = nullptr;  // what WM_PAINT drew, for windows without inner widget
+  cairo_region_t* invalid = nullptr;   // area still to be painted, in GDK coordinates
+
+  std::map<uint32_t, int32_t> presParams;
+  std::string presFont;                // empty = not set on this window
+
+  Extension* ext = nullptr;            // owned
+  bool destroying = false;
+  bool timerPending[1] = {};           // unused slot kept out of the hot path
+};
+
+Window* find(HWND hwnd);              // nullptr for unknown and destroyed handles
+Window* findByWidget(GtkWidget* w);   // the window whose widget or inner widget w is
+bool isOwnerThread(const Window* w);
+
+// Puts a GTK widget into the window so that it fills it; used by the standard controls.
+void attachInner(HWND hwnd, GtkWidget* inner);
+
+// Converts between the window's bottom-left coordinates and GDK's top-left ones.
+inline int32_t flipY(const Window* w, int32_t y, int32_t height = 0) { return w->cy - y - height; }
+
+// Hooks of the other modules that the window core calls.
+// menu.cpp: builds the frame's menu bar from resource (module, id); returns its handle.
+HWND createFrameMenu(HWND frame, uint32_t module, uint16_t id, GtkWidget** menuBar);
+// menu.cpp: the accelerator table of a frame and its translation of a key press; true when
+// the key was an accelerator and its WM_COMMAND has been sent.
+void setFrameAccelTable(HWND frame, uint32_t module, uint16_t id);
+bool translateAccel(HWND frame, uint16_t kcFlags, uint16_t ch, uint16_t vk);
+
+// gpi.cpp: a presentation space over a cairo context whose surface has the given height
+// (for the y flip); owned by the caller, freed with freePS.
+HPS makePS(cairo_t* cr, int32_t height, HWND hwnd);
+void freePS(HPS hps);
+cairo_t* psCairo(HPS hps);
+// The font that presentation parameters give the window ("8.Helv" when none).
+std::string windowFont(HWND hwnd);
+// Colour index to GdkRGBA.
+GdkRGBA rgbaOf(int32_t colorIndex);
+
+}  // namespace pm::detail
