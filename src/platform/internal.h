@@ -2,6 +2,7 @@
 // handle and the GTK widgets that stand for it. Included only by src/platform sources.
 #pragma once
 #include <gtk/gtk.h>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -51,10 +52,28 @@ struct Window {
 
   Extension* ext = nullptr;            // owned
   bool destroying = false;
-  bool timerPending[1] = {};           // unused slot kept out of the hot path
 };
 
 Window* find(HWND hwnd);              // nullptr for unknown and destroyed handles
+// The queue of the thread that owns hwnd; safe from any thread, nullptr when gone.
+ThreadQueue* queueOf(HWND hwnd);
+ThreadQueue* currentQueue();          // nullptr before createMsgQueue on this thread
+// Runs fn on the thread that owns hwnd and returns its result; the caller waits. 0 when
+// the window is gone.
+MRESULT callOnOwner(HWND hwnd, const std::function<MRESULT()>& fn);
+void stopWindowTimers(HWND hwnd);
+// Creates the layer's widget for a new window (window.cpp calls it; widget.cpp has it).
+void createWidget(Window* w);
+void destroyWidget(Window* w);
+void placeWidget(Window* w);          // applies x, y, cx, cy to GTK
+void restackChildren(Window* parent);
+void applyVisibility(Window* w);
+// The GtkWindow a window lives in, or nullptr.
+GtkWindow* toplevelOf(const Window* w);
+// Window whose GTK widget (or inner widget) currently has the keyboard focus in its toplevel.
+HWND focusWindowOf(GtkWindow* top);
+// The frame record of a frame window (frame.cpp).
+bool isFrame(const Window* w);
 Window* findByWidget(GtkWidget* w);   // the window whose widget or inner widget w is
 bool isOwnerThread(const Window* w);
 
@@ -81,5 +100,10 @@ cairo_t* psCairo(HPS hps);
 std::string windowFont(HWND hwnd);
 // Colour index to GdkRGBA.
 GdkRGBA rgbaOf(int32_t colorIndex);
+// A PM font string ("8.Helv", "10.Helvetica Bold") as a pango description; the caller
+// frees it with pango_font_description_free.
+PangoFontDescription* fontDescription(const std::string& pmFont);
+// The image behind a bitmap handle (owned by the bitmap), for controls that show bitmaps.
+GdkPixbuf* bitmapPixbuf(HBITMAP hbm);
 
 }  // namespace pm::detail

@@ -110,7 +110,7 @@ constexpr uint32_t WM_MENUSELECT = 0x0034;
 constexpr uint32_t WM_MENUEND = 0x0035;
 constexpr uint32_t WM_DRAWITEM = 0x0036;
 constexpr uint32_t WM_INITDLG = 0x003B;         // mp1 = focus window, mp2 = creation data
-constexpr uint32_t WM_MINMAXFRAME = 0x0046;     // mp1 = SWP* with SWP_MINIMIZE/MAXIMIZE/RESTORE
+constexpr uint32_t WM_MINMAXFRAME = 0x0046;     // to the client: mp1 = frame, mp2 = SWP* of the new state
 constexpr uint32_t WM_PRESPARAMCHANGED = 0x005E;// mp1 = presentation parameter id
 constexpr uint32_t WM_MOUSEMOVE = 0x0070;       // mouse: mp1 = (x, y), mp2 = (hit, KC_ flags)
 constexpr uint32_t WM_BUTTON1DOWN = 0x0071;

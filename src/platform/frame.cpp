@@ -1,0 +1,328 @@
+// Top-level windows: frames with menu bar, accelerators and icon, dialogs and popups on
+// the desktop; the toplevel's keyboard, focus, activation and state events; the default
+// window procedure and the layer's start.
+#include <cstring>
+
+#include "platform/internal.h"
+#include "platform/queue.h"
+#include "platform/resources.h"
+
+namespace pm::detail {
+namespace {
+
+struct FrameExt : Extension {
+  GtkWidget* box = nullptr;      // menu bar above the body
+  GtkWidget* menuBar = nullptr;
+  uint32_t createFlags = 0;
+};
+
+HWND activeWindow = 0;   // the last toplevel that became active, for displays without a WM
+
+void translateKeyFwd(const GdkEventKey* ev, uint16_t* fs, uint16_t* ch, uint16_t* vk);
+
+HWND hwndOfToplevel(GtkWidget* top) {
+  return static_cast<HWND>(GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(top), "pm-hwnd")));
+}
+
+// Accelerators come first, so they win over the focused control and the page; then the
+// focused window of a standard control may claim the key; F1 asks for help.
+gboolean toplevelKeyCb(GtkWidget* top, GdkEventKey* ev, gpointer) {
+  HWND self = hwndOfToplevel(top);
+  Window* w = find(self);
+  if (!w) return FALSE;
+  uint16_t fs, ch, vk;
+  translateKeyFwd(ev, &fs, &ch, &vk);
+  HWND client = windowFromId(self, FID_CLIENT);
+  if (w->className == WC_FRAME && translateAccel(self, fs, ch, vk)) return TRUE;
+  HWND focus = focusWindowOf(GTK_WINDOW(top));
+  if (vk == VK_F1 && !(fs & (KC_CTRL | KC_ALT | KC_SHIFT))) {
+    HWND to = focus ? focus : (client ? client : self);
+    sendMsg(to, WM_HELP, queryWindowId(to), mpFrom2Short(CMDSRC_ACCELERATOR, 0));
+    return TRUE;
+  }
+  Window* fw = find(focus);
+  if (fw && fw->inner) {
+    MPARAM mp1 = mpFrom2Short(fs, 1 | (ev->hardware_keycode << 8));
+    return sendMsg(focus, WM_CHAR, mp1, mpFrom2Short(ch, vk)) ? TRUE : FALSE;
+  }
+  if (!focus && client) {
+    MPARAM mp1 = mpFrom2Short(fs, 1 | (ev->hardware_keycode << 8));
+    return sendMsg(client, WM_CHAR, mp1, mpFrom2Short(ch, vk)) ? TRUE : FALSE;
+  }
+  return FALSE;
+}
+
+gboolean deleteCb(GtkWidget* top, GdkEvent*, gpointer) {
+  // Closing goes through the window procedures; the window is destroyed only by them.
+  sendMsg(hwndOfToplevel(top), WM_CLOSE, 0, 0);
+  return TRUE;
+}
+
+void setFocusCb(GtkWindow* top, GtkWidget* widget, gpointer) {
+  Window* ow = focusWindowOf(top) ? find(focusWindowOf(top)) : nullptr;
+  Window* nw = widget ? findByWidget(widget) : nullptr;
+  HWND oldH = ow ? ow->hwnd : 0, newH = nw ? nw->hwnd : 0;
+  if (oldH == newH) return;
+  if (oldH) sendMsg(oldH, WM_SETFOCUS, newH, 0);
+  if (newH) sendMsg(newH, WM_SETFOCUS, oldH, 1);
+}
+
+void activeCb(GObject* top, GParamSpec*, gpointer) {
+  HWND self = hwndOfToplevel(GTK_WIDGET(top));
+  bool active = gtk_window_is_active(GTK_WINDOW(top));
+  if (active) activeWindow = self;
+  sendMsg(self, WM_ACTIVATE, active ? 1 : 0, self);
+}
+
+gboolean configureCb(GtkWidget* top, GdkEventConfigure* ev, gpointer) {
+  HWND self = hwndOfToplevel(top);
+  Window* w = find(self);
+  if (!w) return FALSE;
+  int32_t y = desktopHeight() - ev->y - ev->height;
+  bool moved = ev->x != w->x || y != w->y;
+  bool sized = ev->width != w->cx || ev->height != w->cy;
+  int32_t oldCx = w->cx, oldCy = w->cy;
+  w->x = ev->x;
+  w->y = y;
+  w->cx = ev->width;
+  w->cy = ev->height;
+  if (sized && isFrame(w)) sendMsg(self, WM_SIZE, mpFrom2Short(oldCx, oldCy), mpFrom2Short(w->cx, w->cy));
+  if (moved && (w->classStyle & CS_MOVENOTIFY)) sendMsg(self, WM_MOVE, 0, 0);
+  return FALSE;
+}
+
+gboolean stateCb(GtkWidget* top, GdkEventWindowState* ev, gpointer) {
+  HWND self = hwndOfToplevel(top);
+  Window* w = find(self);
+  constexpr auto kMinMax = GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_MAXIMIZED;
+  if (!w || !(ev->changed_mask & kMinMax)) return FALSE;
+  w->style &= ~(WS_MINIMIZED | WS_MAXIMIZED);
+  SWP swp{};
+  queryWindowPos(self, &swp);
+  swp.fl &= ~(SWP_MINIMIZE | SWP_MAXIMIZE);
+  if (ev->new_window_state & GDK_WINDOW_STATE_ICONIFIED) {
+    w->style |= WS_MINIMIZED;
+    swp.fl |= SWP_MINIMIZE;
+  } else if (ev->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) {
+    w->style |= WS_MAXIMIZED;
+    swp.fl |= SWP_MAXIMIZE;
+  } else {
+    swp.fl |= SWP_RESTORE;
+  }
+  sendMsg(self, WM_MINMAXFRAME, self, reinterpret_cast<MPARAM>(&swp));
+  return FALSE;
+}
+
+// The frame's children other than the menu fill its body: the client covers it all.
+void bodyAllocatedCb(GtkWidget* body, GdkRectangle* a, gpointer) {
+  Window* w = findByWidget(body);
+  if (!w) return;
+  HWND client = windowFromId(w->hwnd, FID_CLIENT);
+  Window* cw = find(client);
+  if (cw && (cw->cx != a->width || cw->cy != a->height || cw->x || cw->y))
+    setWindowPos(client, 0, 0, 0, a->width, a->height, SWP_MOVE | SWP_SIZE);
+}
+
+MRESULT frameProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
+  HWND client = windowFromId(hwnd, FID_CLIENT);
+  switch (msg) {
+    case WM_CLOSE:
+    case WM_COMMAND:
+    case WM_MINMAXFRAME:
+      // A frame hands these to its client, whose procedure decides.
+      if (client) return sendMsg(client, msg, mp1, mp2);
+      return defWindowProc(hwnd, msg, mp1, mp2);
+    default:
+      return defWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+void translateKeyFwd(const GdkEventKey* ev, uint16_t* fs, uint16_t* ch, uint16_t* vk);
+
+}  // namespace
+
+void translateKey(const GdkEventKey* ev, uint16_t* fs, uint16_t* ch, uint16_t* vk);
+namespace {
+void translateKeyFwd(const GdkEventKey* ev, uint16_t* fs, uint16_t* ch, uint16_t* vk) {
+  translateKey(ev, fs, ch, vk);
+}
+}  // namespace
+
+bool isFrame(const Window* w) { return w && (w->classStyle & CS_FRAME); }
+
+GtkWidget* makeToplevel(Window* w) {
+  bool frame = (w->classStyle & CS_FRAME) != 0;
+  GtkWidget* top = gtk_window_new(frame ? GTK_WINDOW_TOPLEVEL : GTK_WINDOW_POPUP);
+  g_object_set_data(G_OBJECT(top), "pm-hwnd", GUINT_TO_POINTER(w->hwnd));
+  if (frame) {
+    auto* ext = new FrameExt;
+    ext->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_container_add(GTK_CONTAINER(top), ext->box);
+    gtk_box_pack_end(GTK_BOX(ext->box), w->widget, TRUE, TRUE, 0);
+    w->ext = ext;
+    g_signal_connect(w->widget, "size-allocate", G_CALLBACK(bodyAllocatedCb), nullptr);
+  } else {
+    gtk_container_add(GTK_CONTAINER(top), w->widget);
+  }
+  g_signal_connect(top, "key-press-event", G_CALLBACK(toplevelKeyCb), nullptr);
+  g_signal_connect(top, "delete-event", G_CALLBACK(deleteCb), nullptr);
+  g_signal_connect(top, "set-focus", G_CALLBACK(setFocusCb), nullptr);
+  g_signal_connect(top, "notify::is-active", G_CALLBACK(activeCb), nullptr);
+  g_signal_connect(top, "configure-event", G_CALLBACK(configureCb), nullptr);
+  g_signal_connect(top, "window-state-event", G_CALLBACK(stateCb), nullptr);
+  gtk_widget_show(w->widget);
+  if (w->cx > 0 && w->cy > 0) {
+    gtk_window_set_default_size(GTK_WINDOW(top), w->cx, w->cy);
+    gtk_window_move(GTK_WINDOW(top), w->x, desktopHeight() - w->y - w->cy);
+  }
+  return top;
+}
+
+}  // namespace pm::detail
+
+namespace pm {
+
+using namespace detail;
+
+MRESULT defWindowProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
+  Window* w = find(hwnd);
+  if (!w) return 0;
+  switch (msg) {
+    case WM_CLOSE:
+      postQueueMsg(WM_QUIT, 0, 0);
+      return 0;
+    case WM_CHAR:
+    case WM_HELP:
+    case WM_CONTEXTMENU:
+      // Unhandled keys, help requests and context menus go up to the owner.
+      if (w->owner && w->owner != HWND_DESKTOP && find(w->owner))
+        return sendMsg(w->owner, msg, mp1, mp2);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+bool initialize() {
+  static bool done = false;
+  if (done) return true;
+  if (!gtk_init_check(nullptr, nullptr)) return false;
+  done = true;
+  registerClass(WC_FRAME, frameProc, CS_FRAME | CS_SIZEREDRAW, 8);
+  createMsgQueue();
+  return true;
+}
+
+HWND createStdWindow(HWND parent, uint32_t frameStyle, uint32_t* createFlags,
+                     const char* clientClass, const char* title, uint32_t clientStyle,
+                     uint32_t resModule, uint16_t resId, HWND* client) {
+  uint32_t fl = createFlags ? *createFlags : 0;
+  if (client) *client = 0;
+  int32_t cx = 0, cy = 0, x = 0, y = 0;
+  if (fl & FCF_SHELLPOSITION) {
+    // The shell's choice: a generous window, cascaded from the top left.
+    cx = desktopWidth() * 3 / 4;
+    cy = desktopHeight() * 3 / 4;
+    x = desktopWidth() / 16;
+    y = desktopHeight() - desktopHeight() / 16 - cy;
+  }
+  HWND frame = createWindow(parent == 0 ? HWND_DESKTOP : parent, WC_FRAME, title,
+                            frameStyle & ~WS_VISIBLE, x, y, cx, cy, 0, HWND_TOP, 0, createFlags);
+  Window* w = find(frame);
+  if (!w) return 0;
+  auto* ext = static_cast<FrameExt*>(w->ext);
+  ext->createFlags = fl;
+  GtkWindow* top = GTK_WINDOW(w->toplevel);
+  gtk_window_set_title(top, title ? title : "");
+  gtk_window_set_decorated(top, (fl & (FCF_TITLEBAR | FCF_SYSMENU)) != 0);
+  gtk_window_set_resizable(top, (fl & FCF_SIZEBORDER) != 0);
+  gtk_window_set_skip_taskbar_hint(top, !(fl & FCF_TASKLIST));
+  if (fl & FCF_MENU) {
+    GtkWidget* bar = nullptr;
+    createFrameMenu(frame, resModule, resId, &bar);
+    if (bar) {
+      ext->menuBar = bar;
+      gtk_box_pack_start(GTK_BOX(ext->box), bar, FALSE, FALSE, 0);
+      gtk_widget_show_all(bar);
+    }
+  }
+  if (fl & FCF_ACCELTABLE) setFrameAccelTable(frame, resModule, resId);
+  if (fl & FCF_ICON) setFrameIcon(frame, resModule, resId);
+  if (clientClass && *clientClass) {
+    int menuHeight = 0;
+    if (ext->menuBar) gtk_widget_get_preferred_height(ext->menuBar, &menuHeight, nullptr);
+    HWND c = createWindow(frame, clientClass, nullptr, clientStyle | WS_VISIBLE, 0, 0, cx,
+                          std::max(0, cy - menuHeight), frame, HWND_BOTTOM, FID_CLIENT);
+    if (client) *client = c;
+  }
+  if (frameStyle & WS_VISIBLE) showWindow(frame, true);
+  return frame;
+}
+
+bool setFrameControls(HWND frame, bool present) {
+  Window* w = find(frame);
+  if (!isFrame(w) || !w->toplevel) return false;
+  auto* ext = static_cast<FrameExt*>(w->ext);
+  if (ext->menuBar) gtk_widget_set_visible(ext->menuBar, present);
+  gtk_window_set_decorated(GTK_WINDOW(w->toplevel),
+                           present && (ext->createFlags & (FCF_TITLEBAR | FCF_SYSMENU)));
+  return true;
+}
+
+bool setFullScreen(HWND frame, bool on) {
+  Window* w = find(frame);
+  if (!w || !w->toplevel) return false;
+  if (on) gtk_window_fullscreen(GTK_WINDOW(w->toplevel));
+  else gtk_window_unfullscreen(GTK_WINDOW(w->toplevel));
+  return true;
+}
+
+bool setFrameIcon(HWND frame, uint32_t resModule, uint16_t iconId) {
+  Window* w = find(frame);
+  const char* const* xpm = findBitmap(resModule, iconId);
+  if (!w || !w->toplevel || !xpm) return false;
+  GdkPixbuf* pix = gdk_pixbuf_new_from_xpm_data(const_cast<const char**>(xpm));
+  if (!pix) return false;
+  gtk_window_set_icon(GTK_WINDOW(w->toplevel), pix);
+  g_object_unref(pix);
+  return true;
+}
+
+bool setTaskListEntry(HWND frame, bool present) {
+  Window* w = find(frame);
+  if (!w || !w->toplevel) return false;
+  gtk_window_set_skip_taskbar_hint(GTK_WINDOW(w->toplevel), !present);
+  return true;
+}
+
+bool setActiveWindow(HWND hwnd) {
+  Window* w = find(hwnd);
+  if (!w || !w->toplevel) return false;
+  gtk_window_present(GTK_WINDOW(w->toplevel));
+  activeWindow = hwnd;
+  return true;
+}
+
+HWND queryActiveWindow() {
+  GList* tops = gtk_window_list_toplevels();
+  HWND found = 0;
+  for (GList* l = tops; l && !found; l = l->next)
+    if (gtk_window_is_active(GTK_WINDOW(l->data))) found = hwndOfToplevel(GTK_WIDGET(l->data));
+  g_list_free(tops);
+  if (!found && find(activeWindow) && isWindowVisible(activeWindow)) found = activeWindow;
+  return found;
+}
+
+static GdkRectangle monitorArea() {
+  GdkRectangle r{0, 0, 1024, 768};
+  GdkDisplay* d = gdk_display_get_default();
+  GdkMonitor* m = d ? gdk_display_get_primary_monitor(d) : nullptr;
+  if (!m && d) m = gdk_display_get_monitor(d, 0);
+  if (m) gdk_monitor_get_geometry(m, &r);
+  return r;
+}
+
+int32_t desktopWidth() { return monitorArea().width; }
+int32_t desktopHeight() { return monitorArea().height; }
+
+}  // namespace pm
