@@ -210,6 +210,8 @@ HWND queryWindow(HWND hwnd, int cmd) {
   if (!w) return 0;
   if (cmd == QW_OWNER) return w->owner;
   if (cmd == QW_PARENT) return w->parent;
+  if (cmd == QW_TOP) return w->children.empty() ? 0 : w->children.front();
+  if (cmd == QW_BOTTOM) return w->children.empty() ? 0 : w->children.back();
   Window* p = find(w->parent);
   if (!p) return 0;
   const auto& c = p->children;
@@ -217,8 +219,6 @@ HWND queryWindow(HWND hwnd, int cmd) {
   switch (cmd) {
     case QW_NEXT: return pos + 1 < c.end() ? *(pos + 1) : 0;
     case QW_PREV: return pos > c.begin() ? *(pos - 1) : 0;
-    case QW_TOP: return c.empty() ? 0 : c.front();
-    case QW_BOTTOM: return c.empty() ? 0 : c.back();
     default: return 0;
   }
 }
@@ -418,6 +418,7 @@ bool showWindow(HWND hwnd, bool show) {
   if (was == show) return true;
   w->style = show ? (w->style | WS_VISIBLE) : (w->style & ~WS_VISIBLE);
   applyVisibility(w);
+  if (show && !w->inner) invalidateRect(hwnd, nullptr, false);
   sendMsg(hwnd, WM_SHOW, show ? 1 : 0, 0);
   return true;
 }

@@ -53,7 +53,8 @@ constexpr int32_t QWL_USER = 0;
 
 // Relations.
 enum { QW_NEXT = 0, QW_PREV = 1, QW_TOP = 2, QW_BOTTOM = 3, QW_OWNER = 4, QW_PARENT = 5 };
-HWND queryWindow(HWND hwnd, int cmd);              // siblings ordered top (front) first
+// QW_NEXT/QW_PREV: siblings below/above; QW_TOP/QW_BOTTOM: the window's own top/bottom child.
+HWND queryWindow(HWND hwnd, int cmd);
 HWND windowFromId(HWND parent, uint16_t id);
 uint16_t queryWindowId(HWND hwnd);
 bool setOwner(HWND hwnd, HWND owner);

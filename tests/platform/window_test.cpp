@@ -1,0 +1,292 @@
+// The window core: messages, queues, timers, subclassing, geometry, z-order and
+// destruction, on real GTK windows.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "platform/internal.h"
+#include "platform/queue.h"
+#include "platform/window.h"
+#include "support/pump.h"
+
+using namespace pm;
+using testsupport::pumpFor;
+using testsupport::pumpUntil;
+
+namespace {
+
+struct Seen {
+  HWND hwnd;
+  uint32_t msg;
+  MPARAM mp1, mp2;
+  std::thread::id thread;
+};
+std::vector<Seen> seen;
+
+// Records every message of interest; everything else goes to the default procedure.
+MRESULT recorderProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_PAINT: {
+      seen.push_back({hwnd, msg, mp1, mp2, std::this_thread::get_id()});
+      return 0;
+    }
+    case WM_USER:
+    case WM_USER + 1:
+    case WM_TIMER:
+    case WM_DESTROY:
+    case WM_SIZE:
+    case WM_BUTTON1DOWN:
+    case WM_BUTTON1UP:
+    case WM_BUTTON1CLICK:
+    case WM_CREATE:
+      seen.push_back({hwnd, msg, mp1, mp2, std::this_thread::get_id()});
+      return 0;
+    default:
+      return defWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+std::vector<uint32_t> messagesOf(HWND hwnd, std::initializer_list<uint32_t> only) {
+  std::vector<uint32_t> out;
+  for (auto& s : seen)
+    if (s.hwnd == hwnd && std::find(only.begin(), only.end(), s.msg) != only.end())
+      out.push_back(s.msg);
+  return out;
+}
+
+class WindowCore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    registerClass("TestRecorder", recorderProc, CS_SIZEREDRAW, 8);
+    seen.clear();
+    top = createWindow(HWND_DESKTOP, "TestRecorder", "", WS_VISIBLE, 100, 100, 300, 200, 0,
+                       HWND_TOP, 1);
+    ASSERT_NE(top, 0u);
+    pumpUntil([&] { return gtk_widget_get_mapped(detail::find(top)->widget); });
+    seen.clear();
+  }
+  void TearDown() override {
+    destroyWindow(top);
+    pumpFor(10);
+  }
+  HWND child(int32_t x, int32_t y, int32_t cx, int32_t cy, uint16_t id = 2) {
+    return createWindow(top, "TestRecorder", "", WS_VISIBLE, x, y, cx, cy, top, HWND_TOP, id);
+  }
+  HWND top = 0;
+};
+
+TEST_F(WindowCore, SendRunsAtOnceWhilePostWaitsForTheLoop) {
+  postMsg(top, WM_USER, 1, 0);
+  sendMsg(top, WM_USER + 1, 2, 0);
+  EXPECT_EQ(messagesOf(top, {WM_USER, WM_USER + 1}), std::vector<uint32_t>{WM_USER + 1});
+  ASSERT_TRUE(pumpUntil([&] { return messagesOf(top, {WM_USER}).size() == 1; }));
+  EXPECT_EQ(messagesOf(top, {WM_USER, WM_USER + 1}),
+            (std::vector<uint32_t>{WM_USER + 1, WM_USER}));
+}
+
+TEST_F(WindowCore, PostedMessagesKeepTheirOrder) {
+  for (int i = 0; i < 100; ++i) postMsg(top, WM_USER, i, 0);
+  ASSERT_TRUE(pumpUntil([&] { return seen.size() == 100; }));
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(seen[i].mp1, i);
+}
+
+TEST_F(WindowCore, PostFromAWorkerArrivesOnTheMainThread) {
+  std::thread worker([h = top] {
+    createMsgQueue();
+    postMsg(h, WM_USER, 42, 0);
+    destroyMsgQueue();
+  });
+  worker.join();
+  ASSERT_TRUE(pumpUntil([&] { return !seen.empty(); }));
+  EXPECT_EQ(seen[0].mp1, 42);
+  EXPECT_EQ(seen[0].thread, std::this_thread::get_id());
+}
+
+TEST_F(WindowCore, SendFromAWorkerRunsOnTheOwningThreadAndReturnsTheResult) {
+  MRESULT got = -1;
+  std::thread worker([&, h = top] { got = sendMsg(h, WM_USER, 7, 0) + 5; });
+  ASSERT_TRUE(pumpUntil([&] { return !seen.empty(); }));
+  worker.join();
+  EXPECT_EQ(got, 5);
+  EXPECT_EQ(seen[0].thread, std::this_thread::get_id());
+}
+
+TEST_F(WindowCore, TimersTickWithTheirIdUntilStopped) {
+  ASSERT_EQ(startTimer(top, 124, 20), 124u);
+  ASSERT_TRUE(pumpUntil([&] { return messagesOf(top, {WM_TIMER}).size() >= 3; }));
+  for (auto& s : seen)
+    if (s.msg == WM_TIMER) EXPECT_EQ(s.mp1, 124);
+  EXPECT_TRUE(stopTimer(top, 124));
+  size_t ticks = messagesOf(top, {WM_TIMER}).size();
+  pumpFor(120);
+  EXPECT_LE(messagesOf(top, {WM_TIMER}).size(), ticks + 1);  // one may have been queued
+  EXPECT_FALSE(stopTimer(top, 124));
+}
+
+MRESULT (*savedProc)(HWND, uint32_t, MPARAM, MPARAM) = nullptr;
+MRESULT subclassProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_USER) return 99;   // handled here, the old procedure never sees it
+  return savedProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(WindowCore, SubclassHandlesItsOwnAndPassesOnTheRest) {
+  savedProc = subclassWindow(top, subclassProc);
+  ASSERT_EQ(savedProc, recorderProc);
+  EXPECT_EQ(sendMsg(top, WM_USER, 0, 0), 99);
+  sendMsg(top, WM_USER + 1, 0, 0);
+  EXPECT_EQ(messagesOf(top, {WM_USER, WM_USER + 1}), std::vector<uint32_t>{WM_USER + 1});
+}
+
+TEST_F(WindowCore, ChildKeepsItsPlaceFromTheBottomLeftWhenTheParentGrows) {
+  HWND c = child(10, 20, 50, 30);
+  setWindowPos(top, 0, 0, 0, 400, 300, SWP_SIZE);
+  ASSERT_TRUE(pumpUntil([&] {
+    GtkAllocation a;
+    gtk_widget_get_allocation(detail::find(top)->widget, &a);
+    return a.height == 300;
+  }));
+  SWP swp;
+  ASSERT_TRUE(queryWindowPos(c, &swp));
+  EXPECT_EQ(swp.x, 10);
+  EXPECT_EQ(swp.y, 20);
+  GtkAllocation a;
+  gtk_widget_get_allocation(detail::find(c)->widget, &a);
+  EXPECT_EQ(a.x, 10);
+  EXPECT_EQ(a.y, 300 - 20 - 30);   // GTK counts from the top
+  POINTL p{0, 0};
+  mapWindowPoints(c, top, &p, 1);
+  EXPECT_EQ(p.x, 10);
+  EXPECT_EQ(p.y, 20);
+}
+
+TEST_F(WindowCore, SizeChangeSendsOldAndNewSize) {
+  HWND c = child(0, 0, 50, 30);
+  seen.clear();
+  setWindowPos(c, 0, 0, 0, 70, 40, SWP_SIZE);
+  ASSERT_EQ(messagesOf(c, {WM_SIZE}).size(), 1u);
+  EXPECT_EQ(seen.back().mp1, mpFrom2Short(50, 30));
+  EXPECT_EQ(seen.back().mp2, mpFrom2Short(70, 40));
+}
+
+TEST_F(WindowCore, TheRaisedOfTwoOverlappingSiblingsGetsTheClick) {
+  HWND a = child(10, 10, 100, 100, 2);
+  HWND b = child(50, 50, 100, 100, 3);   // created later, so on top
+  EXPECT_EQ(queryWindow(top, QW_TOP), b);
+  setWindowPos(a, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
+  EXPECT_EQ(queryWindow(top, QW_TOP), a);
+  pumpFor(50);
+  seen.clear();
+  // (80, 80) from the bottom left lies in both; GDK finds the window under the point.
+  // A real pointer click through the X server's test extension.
+  SWP t;
+  queryWindowPos(top, &t);
+  int gx = t.x + 80, gy = desktopHeight() - 1 - (t.y + 80);   // row 80 from the bottom
+  gchar* cmd = g_strdup_printf("xdotool mousemove %d %d click 1", gx, gy);
+  ASSERT_TRUE(g_spawn_command_line_sync(cmd, nullptr, nullptr, nullptr, nullptr));
+  g_free(cmd);
+  ASSERT_TRUE(pumpUntil([&] { return !messagesOf(a, {WM_BUTTON1CLICK}).empty(); }));
+  EXPECT_EQ(messagesOf(a, {WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1CLICK}),
+            (std::vector<uint32_t>{WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1CLICK}));
+  EXPECT_TRUE(messagesOf(b, {WM_BUTTON1DOWN}).empty());
+  // The point is in a's coordinates: (80 - 10, 80 - 10).
+  for (auto& s : seen)
+    if (s.hwnd == a && s.msg == WM_BUTTON1CLICK) EXPECT_EQ(s.mp1, mpFrom2Short(70, 70));
+}
+
+TEST_F(WindowCore, DestroyedWindowsAnswerNothingAndHandlesAreNotReused) {
+  HWND c = child(0, 0, 10, 10);
+  HWND grand = createWindow(c, "TestRecorder", "", WS_VISIBLE, 0, 0, 5, 5, c, HWND_TOP, 9);
+  seen.clear();
+  ASSERT_TRUE(destroyWindow(c));
+  // The parent hears of its end first, then its child.
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].hwnd, c);
+  EXPECT_EQ(seen[1].hwnd, grand);
+  EXPECT_FALSE(isWindow(c));
+  EXPECT_FALSE(isWindow(grand));
+  EXPECT_EQ(sendMsg(c, WM_USER, 0, 0), 0);
+  EXPECT_FALSE(postMsg(c, WM_USER, 0, 0));
+  EXPECT_FALSE(setWindowPos(c, 0, 1, 1, 1, 1, SWP_MOVE));
+  EXPECT_FALSE(destroyWindow(c));
+  HWND next = child(0, 0, 10, 10);
+  EXPECT_NE(next, c);
+  EXPECT_NE(next, grand);
+  EXPECT_EQ(sendMsg(0xDEADBEEF, WM_USER, 0, 0), 0);
+}
+
+TEST_F(WindowCore, WindowWordsHoldPointersAndRefuseBadIndexes) {
+  int value = 5;
+  EXPECT_TRUE(setWindowPtr(top, QWL_USER, reinterpret_cast<MPARAM>(&value)));
+  EXPECT_EQ(reinterpret_cast<int*>(queryWindowPtr(top, QWL_USER)), &value);
+  EXPECT_TRUE(setWindowPtr(top, 4, 7));
+  EXPECT_FALSE(setWindowPtr(top, 8, 1));   // the class has 8 bytes
+  EXPECT_FALSE(setWindowPtr(top, 2, 1));
+  EXPECT_EQ(queryWindowPtr(top, 8), 0);
+}
+
+TEST_F(WindowCore, PaintComesAfterInvalidation) {
+  HWND c = child(0, 0, 20, 20);
+  ASSERT_TRUE(pumpUntil([&] { return !messagesOf(c, {WM_PAINT}).empty(); }));
+  seen.clear();
+  invalidateRect(c, nullptr, false);
+  updateWindow(c);
+  EXPECT_EQ(messagesOf(c, {WM_PAINT}).size(), 1u);
+  updateWindow(c);   // nothing invalid any more
+  EXPECT_EQ(messagesOf(c, {WM_PAINT}).size(), 1u);
+}
+
+TEST_F(WindowCore, PresentationParametersAreInheritedUnlessAsked) {
+  HWND c = child(0, 0, 20, 20);
+  setPresParamFont(top, "10.Courier");
+  setPresParam(top, PP_FOREGROUNDCOLORINDEX, 2);
+  EXPECT_EQ(queryPresParamFont(c), "10.Courier");
+  EXPECT_EQ(queryPresParamFont(c, QPF_NOINHERIT), "");
+  int32_t v = 0;
+  EXPECT_TRUE(queryPresParam(c, PP_FOREGROUNDCOLORINDEX, &v));
+  EXPECT_EQ(v, 2);
+  EXPECT_FALSE(queryPresParam(c, PP_FOREGROUNDCOLORINDEX, &v, QPF_NOINHERIT));
+}
+
+MRESULT quitClientProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
+  return defWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST(Frame, CloseRequestReachesTheClientWhoseDefaultPostsQuit) {
+  registerClass("TestQuitClient", quitClientProc, 0, 0);
+  uint32_t fl = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_SHELLPOSITION;
+  HWND client = 0;
+  HWND frame = createStdWindow(HWND_DESKTOP, WS_VISIBLE, &fl, "TestQuitClient", "Frame test",
+                               0, 0, 1, &client);
+  ASSERT_NE(frame, 0u);
+  ASSERT_NE(client, 0u);
+  EXPECT_EQ(frameClient(frame), client);
+  EXPECT_EQ(queryWindowId(client), FID_CLIENT);
+  sendMsg(frame, WM_CLOSE, 0, 0);
+  QMSG q;
+  while (getMsg(&q)) dispatchMsg(&q);
+  EXPECT_EQ(q.msg, WM_QUIT);
+  destroyWindow(frame);
+  EXPECT_FALSE(isWindow(client));
+}
+
+TEST(Frame, ClientFillsTheFrameAndFollowsItsSize) {
+  registerClass("TestQuitClient", quitClientProc, 0, 0);
+  uint32_t fl = FCF_TITLEBAR | FCF_SIZEBORDER;
+  HWND client = 0;
+  HWND frame = createStdWindow(HWND_DESKTOP, 0, &fl, "TestQuitClient", "Frame test", 0, 0, 1,
+                               &client);
+  setWindowPos(frame, 0, 100, 100, 500, 400, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+  ASSERT_TRUE(pumpUntil([&] {
+    SWP s;
+    queryWindowPos(client, &s);
+    return s.cx == 500 && s.cy == 400;
+  }));
+  SWP f;
+  queryWindowPos(frame, &f);
+  EXPECT_EQ(f.x, 100);
+  EXPECT_EQ(f.y, 100);
+  destroyWindow(frame);
+}
+
+}  // namespace
