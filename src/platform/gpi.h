@@ -78,4 +78,8 @@ enum { DBM_NORMAL = 0, DBM_INVERT = 1, DBM_HALFTONE = 2, DBM_STRETCH = 4 };
 bool drawBitmap(HPS hps, HBITMAP hbm, const POINTL& pt, uint32_t flags);
 bool drawBitmapStretched(HPS hps, HBITMAP hbm, const RECTL& rect, uint32_t flags);
 
+// Copies what the window shows (its painted surface) into the space with the window's
+// lower-left corner at (0, 0); false when the window has painted nothing yet.
+bool copyWindowToPS(HWND hwnd, HPS target);
+
 }  // namespace pm

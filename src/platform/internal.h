@@ -105,5 +105,8 @@ GdkRGBA rgbaOf(int32_t colorIndex);
 PangoFontDescription* fontDescription(const std::string& pmFont);
 // The image behind a bitmap handle (owned by the bitmap), for controls that show bitmaps.
 GdkPixbuf* bitmapPixbuf(HBITMAP hbm);
+// The window's backing surface, made or resized to the window's size (what was drawn
+// keeps its place relative to the lower left; new area is pale grey).
+cairo_surface_t* windowSurface(Window* w);
 
 }  // namespace pm::detail
