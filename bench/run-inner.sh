@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# The benchmark run inside the display (bench/run.sh starts it).
+set -euo pipefail
+build=$1
+median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
+
+echo "== messages: posting and dispatching 1,000,000 messages on one core"
+taskset -c 0 "$build/bench/messages_bench" --benchmark_color=false
+
+echo "== start-up: process start to the frame mapped (median of 9, alternating runs)"
+"$build/bench/mapwait" "$build/bench/bare_gtk" >/dev/null    # warm the caches
+"$build/bench/mapwait" "$build/korvid" >/dev/null
+bare=() korvid=()
+for _ in 1 2 3 4 5 6 7 8 9; do
+  bare+=("$("$build/bench/mapwait" "$build/bench/bare_gtk")")
+  korvid+=("$("$build/bench/mapwait" "$build/korvid")")
+done
+b=$(printf '%s\n' "${bare[@]}" | median)
+k=$(printf '%s\n' "${korvid[@]}" | median)
+echo "bare GTK 3 window: ${b} ms; korvid frame: ${k} ms"
+awk -v k="$k" -v b="$b" 'BEGIN { printf "korvid / bare = %.2f (goal: at most 1.20)\n", k / b }'
