@@ -92,24 +92,12 @@ gboolean configureCb(GtkWidget* top, GdkEventConfigure* ev, gpointer) {
 }
 
 gboolean stateCb(GtkWidget* top, GdkEventWindowState* ev, gpointer) {
-  HWND self = hwndOfToplevel(top);
-  Window* w = find(self);
   constexpr auto kMinMax = GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_MAXIMIZED;
-  if (!w || !(ev->changed_mask & kMinMax)) return FALSE;
-  w->style &= ~(WS_MINIMIZED | WS_MAXIMIZED);
-  SWP swp{};
-  queryWindowPos(self, &swp);
-  swp.fl &= ~(SWP_MINIMIZE | SWP_MAXIMIZE);
-  if (ev->new_window_state & GDK_WINDOW_STATE_ICONIFIED) {
-    w->style |= WS_MINIMIZED;
-    swp.fl |= SWP_MINIMIZE;
-  } else if (ev->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) {
-    w->style |= WS_MAXIMIZED;
-    swp.fl |= SWP_MAXIMIZE;
-  } else {
-    swp.fl |= SWP_RESTORE;
-  }
-  sendMsg(self, WM_MINMAXFRAME, self, reinterpret_cast<MPARAM>(&swp));
+  if (!(ev->changed_mask & kMinMax)) return FALSE;
+  uint32_t state = (ev->new_window_state & GDK_WINDOW_STATE_ICONIFIED)   ? SWP_MINIMIZE
+                   : (ev->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) ? SWP_MAXIMIZE
+                                                                         : SWP_RESTORE;
+  frameStateChanging(hwndOfToplevel(top), state);
   return FALSE;
 }
 
@@ -149,6 +137,21 @@ void translateKeyFwd(const GdkEventKey* ev, uint16_t* fs, uint16_t* ch, uint16_t
 }  // namespace
 
 bool isFrame(const Window* w) { return w && (w->classStyle & CS_FRAME); }
+
+void frameStateChanging(HWND frame, uint32_t state) {
+  Window* w = find(frame);
+  if (!w) return;
+  uint32_t now = (w->style & WS_MINIMIZED) ? SWP_MINIMIZE
+                 : (w->style & WS_MAXIMIZED) ? SWP_MAXIMIZE : SWP_RESTORE;
+  if (now == state) return;   // already announced, by the call that asked for it
+  w->style &= ~(WS_MINIMIZED | WS_MAXIMIZED);
+  if (state == SWP_MINIMIZE) w->style |= WS_MINIMIZED;
+  if (state == SWP_MAXIMIZE) w->style |= WS_MAXIMIZED;
+  SWP swp{};
+  queryWindowPos(frame, &swp);
+  swp.fl = (swp.fl & ~(SWP_MINIMIZE | SWP_MAXIMIZE)) | state;
+  sendMsg(frame, WM_MINMAXFRAME, frame, reinterpret_cast<MPARAM>(&swp));
+}
 
 GtkWidget* makeToplevel(Window* w) {
   bool frame = (w->classStyle & CS_FRAME) != 0;

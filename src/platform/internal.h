@@ -74,6 +74,9 @@ GtkWindow* toplevelOf(const Window* w);
 HWND focusWindowOf(GtkWindow* top);
 // The frame record of a frame window (frame.cpp).
 bool isFrame(const Window* w);
+// Records a frame's new minimised/maximised/restored state (SWP_MINIMIZE, SWP_MAXIMIZE or
+// SWP_RESTORE) and sends WM_MINMAXFRAME when it differs from the one recorded.
+void frameStateChanging(HWND frame, uint32_t state);
 Window* findByWidget(GtkWidget* w);   // the window whose widget or inner widget w is
 bool isOwnerThread(const Window* w);
 
@@ -90,6 +93,8 @@ HWND createFrameMenu(HWND frame, uint32_t module, uint16_t id, GtkWidget** menuB
 // the key was an accelerator and its WM_COMMAND has been sent.
 void setFrameAccelTable(HWND frame, uint32_t module, uint16_t id);
 bool translateAccel(HWND frame, uint16_t kcFlags, uint16_t ch, uint16_t vk);
+// menu.cpp: the GtkMenuBar or GtkMenu of a menu window, nullptr for other windows.
+GtkWidget* menuWidget(HWND menu);
 
 // gpi.cpp: a presentation space over a cairo context whose surface has the given height
 // (for the y flip); owned by the caller, freed with freePS.
@@ -108,5 +113,47 @@ GdkPixbuf* bitmapPixbuf(HBITMAP hbm);
 // The window's backing surface, made or resized to the window's size (what was drawn
 // keeps its place relative to the lower left; new area is pale grey).
 cairo_surface_t* windowSurface(Window* w);
+
+// dialog.cpp: the dialog window class; the modal run of a GTK dialog for its owner
+// (transient for the owner's top-level window, messages dispatched meanwhile) with the
+// response it ended with, GTK_RESPONSE_NONE when a WM_QUIT ended it (posted again).
+void registerDialogClasses();
+int runGtkDialog(GtkWidget* dialog, HWND owner);
+
+// ---- Standard controls (ctl_*.cpp) ----
+// Each registers its window classes; calling it again changes nothing.
+void registerStaticClasses();    // WC_STATIC
+void registerButtonClasses();    // WC_BUTTON
+void registerEntryClasses();     // WC_ENTRYFIELD
+void registerListBoxClasses();   // WC_LISTBOX
+void registerComboClasses();     // WC_COMBOBOX
+void registerSpinClasses();      // WC_SPINBUTTON
+void registerMleClasses();       // WC_MLE
+
+// ctl_entry.cpp: the entry behaviour of entry fields and of combo boxes' entry parts
+// (byte limit of typing, change notification, Window::text, the EM_ messages).
+struct EntryPart {
+  GtkEntry* entry = nullptr;
+  uint16_t changeCode = 0;  // notification of the user's edits
+  uint32_t limit = 32;      // bytes the user may type
+  bool changed = false;     // since the last EM_QUERYCHANGED
+  bool quiet = false;       // the program itself is changing the control
+};
+// An extension whose window has an entry part (the signal handlers find it by handle).
+struct EntryPartExt : Extension {
+  EntryPart part;
+};
+void attachEntryPart(HWND hwnd, GtkEntry* entry, uint16_t changeCode);
+void setEntryPartText(EntryPart& part, const std::string& text);  // without notification
+// Answers an EM_ message; false for any other message.
+bool entryPartMessage(HWND hwnd, EntryPart& part, uint32_t msg, MPARAM mp1, MPARAM mp2,
+                      MRESULT* result);
+
+// ctl_listbox.cpp: the items of list boxes and combo boxes, a list store of (text, handle).
+GtkListStore* newItemStore();
+std::string itemText(GtkListStore* store, int index);
+// Answers the LM_ messages that leave the selection alone; false for any other message.
+bool itemStoreMessage(GtkListStore* store, uint32_t msg, MPARAM mp1, MPARAM mp2,
+                      MRESULT* result);
 
 }  // namespace pm::detail

@@ -298,6 +298,11 @@ bool setWindowPos(HWND hwnd, HWND insertBehind, int32_t x, int32_t y, int32_t cx
   if (!w) return false;
   if (isFrame(w) && (fl & (SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE))) {
     GtkWindow* top = GTK_WINDOW(w->toplevel);
+    // The frame hears of the change before it happens, as the state event may never come
+    // where no window manager runs.
+    frameStateChanging(hwnd, (fl & SWP_MINIMIZE) ? SWP_MINIMIZE
+                             : (fl & SWP_MAXIMIZE) ? SWP_MAXIMIZE : SWP_RESTORE);
+    if (!find(hwnd)) return false;
     if (fl & SWP_MINIMIZE) gtk_window_iconify(top);
     if (fl & SWP_MAXIMIZE) {
       gtk_window_deiconify(top);

@@ -290,3 +290,66 @@ TEST(Frame, ClientFillsTheFrameAndFollowsItsSize) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<uint32_t> minMaxStates;
+std::vector<std::pair<HWND, MPARAM>> focusChanges;   // (window, gaining flag)
+std::vector<MPARAM> chars;
+
+MRESULT stateClientProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_MINMAXFRAME:
+      minMaxStates.push_back(reinterpret_cast<SWP*>(mp2)->fl &
+                             (SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE));
+      return 0;
+    case WM_SETFOCUS:
+      focusChanges.push_back({hwnd, mp2});
+      return 0;
+    case WM_CHAR:
+      chars.push_back(mp2);
+      return 1;
+    default:
+      return defWindowProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+TEST(Frame, MinimiseMaximiseAndRestoreReachTheClientOnce) {
+  registerClass("TestStateClient", stateClientProc, 0, 0);
+  uint32_t fl = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_SHELLPOSITION;
+  HWND client = 0;
+  HWND frame = createStdWindow(HWND_DESKTOP, WS_VISIBLE, &fl, "TestStateClient", "State", 0, 0,
+                               1, &client);
+  minMaxStates.clear();
+  setWindowPos(frame, 0, 0, 0, 0, 0, SWP_MAXIMIZE);
+  setWindowPos(frame, 0, 0, 0, 0, 0, SWP_MAXIMIZE);   // no change, no message
+  setWindowPos(frame, 0, 0, 0, 0, 0, SWP_MINIMIZE);
+  setWindowPos(frame, 0, 0, 0, 0, 0, SWP_RESTORE);
+  pumpFor(100);   // state events from the display must not repeat what was announced
+  EXPECT_EQ(minMaxStates, (std::vector<uint32_t>{SWP_MAXIMIZE, SWP_MINIMIZE, SWP_RESTORE}));
+  destroyWindow(frame);
+}
+
+TEST(Frame, FocusMovesWithMessagesAndKeysReachTheFocusWindow) {
+  registerClass("TestStateClient", stateClientProc, 0, 0);
+  uint32_t fl = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_SHELLPOSITION;
+  HWND client = 0;
+  HWND frame = createStdWindow(HWND_DESKTOP, WS_VISIBLE, &fl, "TestStateClient", "Focus", 0, 0,
+                               1, &client);
+  HWND a = createWindow(client, "TestStateClient", "", WS_VISIBLE, 0, 0, 50, 50, client,
+                        HWND_TOP, 5);
+  setActiveWindow(frame);
+  pumpFor(50);
+  focusChanges.clear();
+  chars.clear();
+  ASSERT_TRUE(setFocus(client));
+  ASSERT_TRUE(setFocus(a));
+  EXPECT_EQ(queryFocus(), a);
+  EXPECT_EQ(focusChanges, (std::vector<std::pair<HWND, MPARAM>>{{client, 1}, {client, 0}, {a, 1}}));
+  ASSERT_TRUE(g_spawn_command_line_sync("xdotool key x", nullptr, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(pumpUntil([] { return !chars.empty(); }));
+  EXPECT_EQ(short1FromMp(chars[0]), 'x');
+  destroyWindow(frame);
+}
+
+}  // namespace
