@@ -2,6 +2,7 @@
 // registered bitmaps and pointers.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <vector>
 #include "platform/gpi.h"
 #include "platform/pointer.h"
 #include "platform/resources.h"
@@ -277,6 +278,89 @@ TEST(GpiBitmaps, NaturalSizeStretchedInvertedHalftone) {
   EXPECT_EQ(cy, 4);
   deleteBitmap(sized);
   EXPECT_EQ(loadBitmap(ps, 99, 2), nullptr);
+}
+
+TEST(GpiResources, EveryBitmapLoadsAtItsSize) {
+  struct Range {
+    uint32_t first, last;
+    int32_t cx, cy;
+  } ranges[] = {
+      {100, 108, 34, 28}, {114, 114, 34, 28}, {119, 125, 34, 28},   // buttons
+      {200, 208, 34, 28}, {214, 214, 34, 28}, {219, 225, 34, 28},   // pressed buttons
+      {140, 147, 45, 45},                                           // globe frames
+      {148, 149, 10, 10}, {150, 154, 16, 16}, {160, 163, 24, 24},   // tree marks, icons, marks
+      {256, 256, 32, 32},                                           // program icon
+  };
+  Space ps(45, 45);
+  for (const Range& r : ranges) {
+    for (uint32_t id = r.first; id <= r.last; ++id) {
+      HBITMAP bm = loadBitmap(ps, 0, id);
+      ASSERT_NE(bm, nullptr) << id;
+      int32_t cx = 0, cy = 0;
+      queryBitmapSize(bm, &cx, &cy);
+      EXPECT_EQ(cx, r.cx) << id;
+      EXPECT_EQ(cy, r.cy) << id;
+      deleteBitmap(bm);
+    }
+  }
+}
+
+// The pixels of a bitmap drawn at its natural size into a fresh space.
+std::vector<uint32_t> pixelsOf(uint32_t id) {
+  HBITMAP bm = loadBitmap(nullptr, 0, id);
+  int32_t cx = 0, cy = 0;
+  queryBitmapSize(bm, &cx, &cy);
+  Space ps(cx, cy);
+  drawBitmap(ps, bm, POINTL{0, 0}, DBM_NORMAL);
+  deleteBitmap(bm);
+  std::vector<uint32_t> pixels;
+  for (int32_t y = 0; y < cy; ++y)
+    for (int32_t x = 0; x < cx; ++x) pixels.push_back(ps.at(x, y));
+  return pixels;
+}
+
+TEST(GpiResources, GlobeTurnsAndButtonsPressIn) {
+  for (uint32_t id = 140; id < 147; ++id) EXPECT_NE(pixelsOf(id), pixelsOf(id + 1)) << id;
+  // Pressed: the picture one pixel right and down, dark above and left, white below and right.
+  std::vector<uint32_t> up = pixelsOf(102), down = pixelsOf(202);
+  auto at = [](const std::vector<uint32_t>& p, int x, int y) { return p[y * 34 + x]; };
+  EXPECT_EQ(at(up, 0, 27), kWhite);
+  EXPECT_EQ(at(down, 0, 27), 0x808080u);
+  EXPECT_EQ(at(down, 33, 0), kWhite);
+  int differing = 0;
+  for (int y = 2; y < 26; ++y)
+    for (int x = 2; x < 32; ++x) {
+      EXPECT_EQ(at(down, x, y), at(up, x - 1, y + 1)) << x << "," << y;
+      differing += at(up, x, y) != at(up, x - 1, y + 1);
+    }
+  EXPECT_GT(differing, 0);
+}
+
+TEST(GpiResources, PointersLoadWithTheirHotSpots) {
+  struct Case {
+    uint32_t id;
+    int hotX, hotY;
+  } cases[] = {{300, 1, 29}, {310, 4, 31}, {320, 1, 29}};
+  for (const Case& c : cases) {
+    int x = -1, y = -1;
+    ASSERT_NE(findPointer(0, c.id, &x, &y), nullptr) << c.id;
+    EXPECT_EQ(x, c.hotX) << c.id;
+    EXPECT_EQ(y, c.hotY) << c.id;
+    HPOINTER p = loadPointer(0, c.id);
+    ASSERT_NE(p, nullptr) << c.id;
+    EXPECT_TRUE(destroyPointer(p));
+  }
+  EXPECT_EQ(loadPointer(0, 301), nullptr);
+  for (uint32_t sptr : {SPTR_ARROW, SPTR_TEXT, SPTR_WAIT, SPTR_MOVE, SPTR_SIZEWE, SPTR_SIZENS}) {
+    HPOINTER p = querySysPointer(sptr);
+    ASSERT_NE(p, nullptr) << sptr;
+    EXPECT_EQ(querySysPointer(sptr), p);
+    EXPECT_FALSE(destroyPointer(p));
+  }
+  POINTL pt{-1, -1};
+  EXPECT_TRUE(queryPointerPos(&pt));
+  EXPECT_GE(pt.x, 0);
+  EXPECT_LT(pt.y, desktopHeight());
 }
 
 MRESULT paintBlueProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
