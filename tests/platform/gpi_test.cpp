@@ -4,9 +4,11 @@
 #include <algorithm>
 #include <vector>
 #include "platform/gpi.h"
+#include "platform/internal.h"
 #include "platform/pointer.h"
 #include "platform/resources.h"
 #include "platform/window.h"
+#include "support/pump.h"
 
 using namespace pm;
 
@@ -397,6 +399,34 @@ TEST(GpiWindows, PaintAndGetPSDrawIntoTheWindow) {
   destroyWindow(hwnd);
   EXPECT_FALSE(copyWindowToPS(hwnd, shot));
   EXPECT_EQ(getPS(hwnd), nullptr);
+}
+
+TEST(GpiWindows, PointerPositionAndShapeOverAWindow) {
+  HWND hwnd = createWindow(HWND_DESKTOP, "GpiTestPaint", "", WS_VISIBLE, 200, 300, 60, 40, 0,
+                           HWND_TOP, 1);
+  ASSERT_NE(hwnd, 0u);
+  GtkWidget* widget = detail::find(hwnd)->widget;
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return gtk_widget_get_mapped(widget); }));
+  SWP swp;
+  queryWindowPos(hwnd, &swp);
+  GdkDevice* device = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+  gdk_device_warp(device, gdk_screen_get_default(), swp.x + 10, desktopHeight() - 1 - (swp.y + 5));
+  gdk_display_sync(gdk_display_get_default());
+  POINTL pt;
+  ASSERT_TRUE(queryPointerPos(&pt));
+  EXPECT_EQ(pt.x, swp.x + 10);
+  EXPECT_EQ(pt.y, swp.y + 5);
+
+  GdkWindow* shown = gtk_widget_get_window(widget);
+  ASSERT_TRUE(setPointer(querySysPointer(SPTR_WAIT)));
+  GdkCursor* wait = gdk_window_get_cursor(shown);
+  ASSERT_NE(wait, nullptr);
+  HPOINTER own = loadPointer(0, 300);
+  ASSERT_TRUE(setPointer(own));
+  EXPECT_NE(gdk_window_get_cursor(shown), wait);
+  ASSERT_TRUE(setPointer(nullptr));
+  destroyPointer(own);
+  destroyWindow(hwnd);
 }
 
 }  // namespace
