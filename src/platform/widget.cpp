@@ -128,26 +128,6 @@ gboolean motionCb(GtkWidget* widget, GdkEventMotion* ev) {
   return TRUE;
 }
 
-void ensureSurface(Window* w) {
-  int cx = std::max(1, w->cx), cy = std::max(1, w->cy);
-  if (w->surface && cairo_image_surface_get_width(w->surface) == cx &&
-      cairo_image_surface_get_height(w->surface) == cy)
-    return;
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, cx, cy);
-  cairo_t* cr = cairo_create(s);
-  GdkRGBA grey = rgbaOf(CLR_PALEGRAY);
-  gdk_cairo_set_source_rgba(cr, &grey);
-  cairo_paint(cr);
-  if (w->surface) {
-    // What was drawn stays where it was relative to the bottom left.
-    cairo_set_source_surface(cr, w->surface, 0, cy - cairo_image_surface_get_height(w->surface));
-    cairo_paint(cr);
-    cairo_surface_destroy(w->surface);
-  }
-  cairo_destroy(cr);
-  w->surface = s;
-}
-
 void addInvalid(Window* w, const cairo_rectangle_int_t& r) {
   if (!w->invalid) w->invalid = cairo_region_create();
   cairo_region_union_rectangle(w->invalid, &r);
@@ -155,7 +135,7 @@ void addInvalid(Window* w, const cairo_rectangle_int_t& r) {
 
 // Sends WM_PAINT while there is something invalid; the procedure paints into the surface.
 void paintNow(Window* w) {
-  ensureSurface(w);
+  windowSurface(w);
   if (!w->invalid || cairo_region_is_empty(w->invalid)) return;
   HWND h = w->hwnd;
   sendMsg(h, WM_PAINT, 0, 0);
