@@ -270,6 +270,21 @@ TEST(Frame, CloseRequestReachesTheClientWhoseDefaultPostsQuit) {
   EXPECT_FALSE(isWindow(client));
 }
 
+TEST(Frame, TheDesktopsCloseRequestEndsTheLoop) {
+  registerClass("TestQuitClient", quitClientProc, 0, 0);
+  uint32_t fl = FCF_TITLEBAR | FCF_SYSMENU | FCF_SHELLPOSITION;
+  HWND client = 0;
+  HWND frame = createStdWindow(HWND_DESKTOP, WS_VISIBLE, &fl, "TestQuitClient", "Close me", 0,
+                               0, 1, &client);
+  // What a window manager's close button sends: a delete request to the toplevel.
+  gtk_window_close(GTK_WINDOW(detail::find(frame)->toplevel));
+  QMSG q;
+  while (getMsg(&q)) dispatchMsg(&q);
+  EXPECT_EQ(q.msg, WM_QUIT);
+  EXPECT_TRUE(isWindow(frame));   // closing asks; destroying is the program's decision
+  destroyWindow(frame);
+}
+
 TEST(Frame, ClientFillsTheFrameAndFollowsItsSize) {
   registerClass("TestQuitClient", quitClientProc, 0, 0);
   uint32_t fl = FCF_TITLEBAR | FCF_SIZEBORDER;
