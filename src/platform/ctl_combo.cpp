@@ -96,7 +96,6 @@ MRESULT comboCreate(HWND hwnd) {
     GtkEntry* entry = GTK_ENTRY(gtk_bin_get_child(GTK_BIN(combo)));
     attachEntryPart(hwnd, entry, CBN_EFCHANGE);
     g_signal_connect(entry, "activate", G_CALLBACK(activateCb), GUINT_TO_POINTER(hwnd));
-    connectFocusNotify(GTK_WIDGET(entry), hwnd, EN_SETFOCUS, EN_KILLFOCUS);
   }
   g_signal_connect(combo, "changed", G_CALLBACK(comboChangedCb), GUINT_TO_POINTER(hwnd));
   g_signal_connect(combo, "notify::popup-shown", G_CALLBACK(popupShownCb), GUINT_TO_POINTER(hwnd));

@@ -2,6 +2,7 @@
 // parameters in force show at every repaint, which the core asks for whenever one of
 // them changes. Group boxes and frames let their siblings show through their inside.
 #include "platform/ctl_static.h"
+#include <algorithm>
 #include <cstdlib>
 #include "platform/ctl_common.h"
 #include "platform/resources.h"
@@ -52,6 +53,7 @@ int32_t lineHeight(HPS hps) {
 void paintText(HPS hps, const Window* w) {
   uint32_t flags = w->style & ~SS_KINDMASK & (DT_CENTER | DT_RIGHT | DT_VCENTER | DT_BOTTOM |
                                               DT_HALFTONE | DT_MNEMONIC | DT_WORDBREAK);
+  if (w->style & WS_DISABLED) flags |= DT_HALFTONE;
   fillBox(hps, background(w->hwnd), 0, 0, w->cx - 1, w->cy - 1, DRO_FILL);
   setRgbColor(hps, foreground(w->hwnd));
   const std::string& text = w->text;
@@ -155,6 +157,8 @@ void shapeCb(GtkWidget* widget, GdkRectangle*, gpointer data) {
     title = lineHeight(hps);
     destroyMemoryPS(hps);
   }
+  // Only the X server honours a shape, so the window must be one of its own.
+  gdk_window_ensure_native(gdk);
   cairo_rectangle_int_t all{0, 0, std::max(1, w->cx), std::max(1, w->cy)};
   cairo_rectangle_int_t inside{edge, title, w->cx - 2 * edge, w->cy - title - edge};
   cairo_region_t* region = cairo_region_create_rectangle(&all);

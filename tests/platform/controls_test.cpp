@@ -629,6 +629,32 @@ TEST_F(ControlsTest, StaticTextFollowsStyleBitsAddedLater) {
   EXPECT_EQ(yellowLast, rightLast);
 }
 
+// What the screen shows at a point of the window.
+uint32_t screenPixel(HWND h, int32_t x, int32_t y) {
+  detail::Window* w = detail::find(h);
+  GdkWindow* gdk = gtk_widget_get_window(w->widget);
+  int ox = 0, oy = 0;
+  gdk_window_get_origin(gdk, &ox, &oy);
+  GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), ox + x, oy + w->cy - 1 - y, 1, 1);
+  if (!pb) return 0xFFFFFFFF;
+  const guchar* p = gdk_pixbuf_read_pixels(pb);
+  uint32_t rgb = (p[0] << 16) | (p[1] << 8) | p[2];
+  g_object_unref(pb);
+  return rgb;
+}
+
+TEST_F(ControlsTest, GroupBoxShowsTheControlsItSurrounds) {
+  // The group box comes first and so lies above the entry field inside it.
+  HWND group = make(WC_STATIC, SS_GROUPBOX, "Options", 7012, 10, 100);
+  HWND e = make(WC_ENTRYFIELD, 0, "", 7014, 30, 30);
+  setPresParam(e, PP_BACKGROUNDCOLORINDEX, CLR_YELLOW);
+  setWindowPos(group, HWND_TOP, 0, 0, 0, 0, SWP_ZORDER);
+  ASSERT_EQ(queryWindow(group, QW_NEXT), e);
+  for (int i = 0; i < 20; ++i) settle(), g_usleep(5000);
+  EXPECT_EQ(screenPixel(owner_, 100, 45), colorRgb(CLR_YELLOW));
+  EXPECT_NE(screenPixel(owner_, 11, 60), colorRgb(CLR_YELLOW));   // the group box's own edge
+}
+
 TEST_F(ControlsTest, ControlsTakeFontAndColoursFromTheirParents) {
   HWND e = make(WC_ENTRYFIELD, ES_MARGIN, "text", 1);
   auto fontOf = [&] {
