@@ -62,6 +62,22 @@ HWND mouseTarget(Window* w, double ex, double ey, POINTL* pt) {
 
 MPARAM mouseMp1(const POINTL& pt) { return mpFrom2Short(pt.x, pt.y); }
 
+// What every mouse message carries: the window it goes to, the point there and, in mp2,
+// the shift-state flags. False when the event is not one for the layer's messages.
+struct MouseEvent {
+  HWND target;
+  MPARAM mp1, mp2;
+};
+bool decodeMouse(GtkWidget* widget, double x, double y, guint state, MouseEvent* me) {
+  Window* w = find(PM_WIDGET(widget)->hwnd);
+  if (!w || w->inner) return false;
+  POINTL pt;
+  me->target = mouseTarget(w, x, y, &pt);
+  me->mp1 = mouseMp1(pt);
+  me->mp2 = mpFrom2Short(0, kcFromState(state));
+  return true;
+}
+
 constexpr uint32_t kDown[] = {0, WM_BUTTON1DOWN, WM_BUTTON2DOWN, WM_BUTTON3DOWN};
 constexpr uint32_t kUp[] = {0, WM_BUTTON1UP, WM_BUTTON2UP, WM_BUTTON3UP};
 constexpr uint32_t kDbl[] = {0, WM_BUTTON1DBLCLK, WM_BUTTON2DBLCLK, WM_BUTTON3DBLCLK};
@@ -72,59 +88,49 @@ constexpr uint32_t kMotionEnd[] = {0, WM_BUTTON1MOTIONEND, WM_BUTTON2MOTIONEND,
                                    WM_BUTTON3MOTIONEND};
 
 gboolean buttonPressCb(GtkWidget* widget, GdkEventButton* ev) {
-  Window* w = find(PM_WIDGET(widget)->hwnd);
   int b = pmButtonOf(ev->button);
-  if (!w || w->inner || !b) return FALSE;
-  POINTL pt;
-  HWND target = mouseTarget(w, ev->x, ev->y, &pt);
-  MPARAM mp2 = mpFrom2Short(0, kcFromState(ev->state));
+  MouseEvent me;
+  if (!b || !decodeMouse(widget, ev->x, ev->y, ev->state, &me)) return FALSE;
   if (ev->type == GDK_2BUTTON_PRESS) {
-    sendMsg(target, kDbl[b], mouseMp1(pt), mp2);
+    sendMsg(me.target, kDbl[b], me.mp1, me.mp2);
     return TRUE;
   }
   if (ev->type != GDK_BUTTON_PRESS) return TRUE;
-  mouse = MouseState{target, b, ev->x_root, ev->y_root, false};
-  sendMsg(target, kDown[b], mouseMp1(pt), mp2);
+  mouse = MouseState{me.target, b, ev->x_root, ev->y_root, false};
+  sendMsg(me.target, kDown[b], me.mp1, me.mp2);
   return TRUE;
 }
 
 gboolean buttonReleaseCb(GtkWidget* widget, GdkEventButton* ev) {
-  Window* w = find(PM_WIDGET(widget)->hwnd);
   int b = pmButtonOf(ev->button);
-  if (!w || w->inner || !b) return FALSE;
-  POINTL pt;
-  HWND target = mouseTarget(w, ev->x, ev->y, &pt);
-  MPARAM mp2 = mpFrom2Short(0, kcFromState(ev->state));
+  MouseEvent me;
+  if (!b || !decodeMouse(widget, ev->x, ev->y, ev->state, &me)) return FALSE;
   MouseState was = mouse;
   mouse = MouseState{};
-  sendMsg(target, kUp[b], mouseMp1(pt), mp2);
-  if (was.pressWindow == target && was.pmButton == b) {
-    if (was.dragging) {
-      sendMsg(target, kMotionEnd[b], mouseMp1(pt), mp2);
-      if (b == 1) sendMsg(target, WM_ENDDRAG, mouseMp1(pt), 1);
-    } else {
-      sendMsg(target, kClick[b], mouseMp1(pt), mp2);
-      if (b == 2) sendMsg(target, WM_CONTEXTMENU, mouseMp1(pt), mpFrom2Short(0, 1));
-    }
+  sendMsg(me.target, kUp[b], me.mp1, me.mp2);
+  if (was.pressWindow != me.target || was.pmButton != b) return TRUE;
+  if (was.dragging) {
+    sendMsg(me.target, kMotionEnd[b], me.mp1, me.mp2);
+    if (b == 1) sendMsg(me.target, WM_ENDDRAG, me.mp1, 1);
+  } else {
+    sendMsg(me.target, kClick[b], me.mp1, me.mp2);
+    if (b == 2) sendMsg(me.target, WM_CONTEXTMENU, me.mp1, mpFrom2Short(0, 1));
   }
   return TRUE;
 }
 
 gboolean motionCb(GtkWidget* widget, GdkEventMotion* ev) {
-  Window* w = find(PM_WIDGET(widget)->hwnd);
-  if (!w || w->inner) return FALSE;
-  POINTL pt;
-  HWND target = mouseTarget(w, ev->x, ev->y, &pt);
-  MPARAM mp2 = mpFrom2Short(0, kcFromState(ev->state));
+  MouseEvent me;
+  if (!decodeMouse(widget, ev->x, ev->y, ev->state, &me)) return FALSE;
   if (mouse.pressWindow && !mouse.dragging &&
       gtk_drag_check_threshold(widget, static_cast<gint>(mouse.startX),
                                static_cast<gint>(mouse.startY), static_cast<gint>(ev->x_root),
                                static_cast<gint>(ev->y_root))) {
     mouse.dragging = true;
-    sendMsg(mouse.pressWindow, kMotionStart[mouse.pmButton], mouseMp1(pt), mp2);
-    if (mouse.pmButton == 1) sendMsg(mouse.pressWindow, WM_BEGINDRAG, mouseMp1(pt), 1);
+    sendMsg(mouse.pressWindow, kMotionStart[mouse.pmButton], me.mp1, me.mp2);
+    if (mouse.pmButton == 1) sendMsg(mouse.pressWindow, WM_BEGINDRAG, me.mp1, 1);
   }
-  sendMsg(target, WM_MOUSEMOVE, mouseMp1(pt), mp2);
+  sendMsg(me.target, WM_MOUSEMOVE, me.mp1, me.mp2);
   return TRUE;
 }
 
