@@ -1,0 +1,277 @@
+// Shared blocks and messages between processes: the block's layout, owners that have ended,
+// blocks of other users, and a message handled by a window of a second real process.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/fsuid.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/ipc.h"
+#include "platform/process.h"
+#include "platform/window.h"
+#include "support/pump.h"
+
+namespace {
+
+constexpr uint32_t kAsk = pm::WM_USER + 1;   // result mp1 * 2 + mp2
+constexpr uint32_t kQuit = pm::WM_USER + 2;
+constexpr const char* kPeerVariable = "KORVID_IPC_PEER";
+
+struct Got {
+  uint32_t msg;
+  pm::MPARAM mp1, mp2;
+};
+std::vector<Got> got;
+bool peerQuit = false;
+const char* blockName = nullptr;   // the block a peer process answers through
+
+pm::MRESULT recorderProc(pm::HWND hwnd, uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp2) {
+  if (msg == kAsk) {
+    got.push_back({msg, mp1, mp2});
+    if (blockName != nullptr) {
+      std::string note = "handled " + std::to_string(mp1);
+      pm::shareWrite(blockName, note.c_str(), uint32_t(note.size() + 1), nullptr);
+    }
+    return mp1 * 2 + mp2;
+  }
+  if (msg == kQuit) {
+    peerQuit = true;
+    return 1;
+  }
+  if (msg == pm::WM_APPTERMINATENOTIFY) {
+    got.push_back({msg, mp1, mp2});
+    return 0;
+  }
+  return pm::defWindowProc(hwnd, msg, mp1, mp2);
+}
+
+pm::HWND makeRecorder() {
+  pm::registerClass("IpcTestRecorder", recorderProc, 0, 0);
+  return pm::createWindow(pm::HWND_OBJECT, "IpcTestRecorder", "", 0, 0, 0, 0, 0, 0,
+                          pm::HWND_TOP, 0);
+}
+
+// The block as the offsets give it, written by hand the way another process would.
+struct RawHeader {
+  uint32_t value;
+  int32_t ownerPid;
+  uint64_t ownerStart;
+  uint32_t length;
+  uint8_t reserved[12];
+};
+
+class Share : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    name = "KorvidTest" + std::to_string(getpid()) + "." +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    object = pm::shareObjectName(name.c_str());
+    got.clear();
+  }
+  void TearDown() override { shm_unlink(object.c_str()); }
+  // Makes the object by hand with the given size and header.
+  void writeRaw(const RawHeader& h, off_t size = pm::shareBlockBytes) {
+    int fd = shm_open(object.c_str(), O_RDWR | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, size), 0);
+    if (size >= off_t(sizeof h)) {
+      ASSERT_EQ(pwrite(fd, &h, sizeof h, 0), ssize_t(sizeof h));
+    }
+    close(fd);
+  }
+  RawHeader readRaw() {
+    RawHeader h{};
+    int fd = shm_open(object.c_str(), O_RDONLY, 0);
+    EXPECT_GE(fd, 0);
+    EXPECT_EQ(pread(fd, &h, sizeof h, 0), ssize_t(sizeof h));
+    close(fd);
+    return h;
+  }
+  std::string name, object;
+};
+
+TEST_F(Share, NameIsPerUser) {
+  EXPECT_EQ(pm::shareObjectName("KORVID.200"), "/KORVID.200." + std::to_string(geteuid()));
+  for (const char* bad : {"", "a/b", "/KORVID"}) {
+    EXPECT_EQ(pm::shareObjectName(bad), "") << bad;
+    EXPECT_EQ(pm::shareCreate(bad, 1, nullptr), pm::ShareOpen::failed) << bad;
+  }
+}
+
+TEST_F(Share, CreateThenFindAndRoundTrip) {
+  uint32_t found = 0;
+  EXPECT_FALSE(pm::shareRead(name.c_str(), nullptr, nullptr, 0, nullptr));
+  EXPECT_FALSE(pm::shareWrite(name.c_str(), "x", 2, nullptr));
+  ASSERT_EQ(pm::shareCreate(name.c_str(), 0x1234, &found), pm::ShareOpen::created);
+  EXPECT_EQ(pm::shareCreate(name.c_str(), 0x9999, &found), pm::ShareOpen::found);
+  EXPECT_EQ(found, 0x1234u);
+
+  std::string text(5000, 'u');
+  uint32_t value = 0;
+  ASSERT_TRUE(pm::shareWrite(name.c_str(), text.c_str(), uint32_t(text.size() + 1), &value));
+  EXPECT_EQ(value, 0x1234u);
+  std::vector<char> back(5000, 'x');
+  uint32_t length = 0;
+  ASSERT_TRUE(pm::shareRead(name.c_str(), &value, back.data(), uint32_t(back.size()), &length));
+  EXPECT_EQ(length, pm::shareDataBytes);
+  EXPECT_EQ(std::string(back.data()), text.substr(0, pm::shareDataBytes - 1));
+
+  RawHeader h = readRaw();
+  EXPECT_EQ(h.value, 0x1234u);
+  EXPECT_EQ(h.ownerPid, getpid());
+  EXPECT_EQ(h.length, pm::shareDataBytes);
+
+  ASSERT_TRUE(pm::shareWrite(name.c_str(), "short", 6, nullptr));
+  ASSERT_TRUE(pm::shareRead(name.c_str(), nullptr, back.data(), 3, &length));
+  EXPECT_EQ(length, 3u);
+  EXPECT_EQ(std::string(back.data(), 3), "sho");
+}
+
+TEST_F(Share, BlockOfAnEndedOwnerIsTakenOver) {
+  int32_t endedPid = pm::startProcess("true", {}, nullptr, 0);
+  ASSERT_GT(endedPid, 0);
+  ASSERT_TRUE(testsupport::pumpUntil([endedPid] { return kill(endedPid, 0) != 0; }, 5000));
+  ASSERT_EQ(pm::shareCreate(name.c_str(), 1, nullptr), pm::ShareOpen::created);
+  RawHeader mine = readRaw();
+  struct Case {
+    const char* what;
+    int32_t pid;
+    uint64_t start;
+    bool takenOver;
+  } cases[] = {{"ended process", endedPid, 12345, true},
+               {"id given to another process", getpid(), mine.ownerStart + 1, true},
+               {"no owner", 0, 0, true},
+               {"running owner", getpid(), mine.ownerStart, false}};
+  for (const Case& c : cases) {
+    shm_unlink(object.c_str());
+    writeRaw(RawHeader{77, c.pid, c.start, 4, {}});
+    uint32_t found = 0;
+    pm::ShareOpen r = pm::shareCreate(name.c_str(), 88, &found);
+    EXPECT_EQ(r, c.takenOver ? pm::ShareOpen::created : pm::ShareOpen::found) << c.what;
+    RawHeader h = readRaw();
+    EXPECT_EQ(h.value, c.takenOver ? 88u : 77u) << c.what;
+    EXPECT_EQ(h.length, c.takenOver ? 0u : 4u) << c.what;
+    EXPECT_EQ(found, c.takenOver ? 0u : 77u) << c.what;
+  }
+}
+
+TEST_F(Share, BlockOfAnotherSizeIsNotRead) {
+  writeRaw(RawHeader{77, getpid(), 0, 4, {}}, 100);
+  EXPECT_EQ(pm::shareCreate(name.c_str(), 88, nullptr), pm::ShareOpen::failed);
+  EXPECT_FALSE(pm::shareRead(name.c_str(), nullptr, nullptr, 0, nullptr));
+}
+
+TEST_F(Share, BlockOfAnotherUserIsNeverOpened) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to give a block to another user (chown of its /dev/shm file)";
+  writeRaw(RawHeader{77, getpid(), 0, 4, {}});
+  ASSERT_EQ(chown(("/dev/shm" + object).c_str(), 65534, 65534), 0);
+  uint32_t found = 0, value = 0;
+  EXPECT_EQ(pm::shareCreate(name.c_str(), 88, &found), pm::ShareOpen::failed);
+  EXPECT_EQ(found, 0u);
+  EXPECT_FALSE(pm::shareRead(name.c_str(), &value, nullptr, 0, nullptr));
+  EXPECT_FALSE(pm::shareWrite(name.c_str(), "evil", 5, &value));
+  EXPECT_FALSE(pm::shareSend(name.c_str(), kAsk, 1, 2, nullptr, 1000));
+  EXPECT_EQ(value, 0u);
+  RawHeader h = readRaw();
+  EXPECT_EQ(h.value, 77u);
+  EXPECT_EQ(h.length, 4u);
+}
+
+// The second process: started by MessageReachesAWindowOfAnotherProcess with the block's
+// name in its environment; it registers its window in the block and answers until told
+// to end.
+TEST(IpcPeerProcess, AnswersThroughTheBlock) {
+  const char* peerName = getenv(kPeerVariable);
+  if (peerName == nullptr) GTEST_SKIP() << "runs only as the second process of IpcSend";
+  blockName = peerName;
+  pm::HWND hwnd = makeRecorder();
+  ASSERT_EQ(pm::shareCreate(peerName, hwnd, nullptr), pm::ShareOpen::created);
+  EXPECT_TRUE(testsupport::pumpUntil([] { return peerQuit; }, 30000));
+  blockName = nullptr;
+}
+
+class IpcSend : public Share {};
+
+TEST_F(IpcSend, MessageReachesAWindowOfAnotherProcess) {
+  pm::HWND notify = makeRecorder();
+  char exe[4096] = {};
+  ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
+  setenv(kPeerVariable, name.c_str(), 1);
+  int32_t peer = pm::startProcess(exe, {exe, "--gtest_filter=IpcPeerProcess.*", "--gtest_brief=1"},
+                                  nullptr, notify);
+  unsetenv(kPeerVariable);
+  ASSERT_GT(peer, 0);
+  uint32_t peerWindow = 0;
+  ASSERT_TRUE(testsupport::pumpUntil([&] {
+    return pm::shareRead(name.c_str(), &peerWindow, nullptr, 0, nullptr) && peerWindow != 0;
+  }, 10000));
+
+  uint32_t found = 0;
+  EXPECT_EQ(pm::shareCreate(name.c_str(), notify, &found), pm::ShareOpen::found);
+  EXPECT_EQ(found, peerWindow);
+  EXPECT_EQ(readRaw().ownerPid, peer);
+
+  pm::MRESULT result = 0;
+  ASSERT_TRUE(pm::shareSend(name.c_str(), kAsk, 20, 2, &result));
+  EXPECT_EQ(result, 42);
+  char note[32] = {};
+  ASSERT_TRUE(pm::shareRead(name.c_str(), nullptr, note, sizeof note - 1, nullptr));
+  EXPECT_STREQ(note, "handled 20");  // written by the handler before the send returned
+  EXPECT_TRUE(got.empty());          // it was handled there, not here
+  EXPECT_FALSE(pm::sendRemoteMsg(peer, peerWindow + 1000, kAsk, 1, 1, &result, 3000));
+
+  ASSERT_TRUE(pm::shareSend(name.c_str(), kQuit, 0, 0, &result));
+  ASSERT_TRUE(testsupport::pumpUntil([] { return !got.empty(); }, 10000));
+  EXPECT_EQ(got[0].msg, pm::WM_APPTERMINATENOTIFY);
+  EXPECT_EQ(got[0].mp1, peer);
+  EXPECT_EQ(got[0].mp2, 0);   // the peer's own test passed
+
+  EXPECT_FALSE(pm::shareSend(name.c_str(), kAsk, 1, 1, &result, 1000));
+  EXPECT_EQ(pm::shareCreate(name.c_str(), notify, &found), pm::ShareOpen::created);
+  EXPECT_EQ(readRaw().ownerPid, getpid());
+  pm::destroyWindow(notify);
+}
+
+// A forked child connects to this process's port, as the same user or as another one.
+TEST_F(IpcSend, PeerOfAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to connect as another user";
+  pm::HWND hwnd = makeRecorder();
+  ASSERT_TRUE(pm::openMessagePort());
+  std::string path = pm::messagePortPath(getpid());
+  struct Case {
+    uid_t uid;
+    bool answered;
+  } cases[] = {{0, true}, {65534, false}};
+  for (const Case& c : cases) {
+    got.clear();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      // The other user keeps root's file access, so only the port's own check can refuse it.
+      if (c.uid != 0) {
+        if (seteuid(c.uid) != 0) _exit(3);
+        setfsuid(0);
+        if (setfsuid(uid_t(-1)) != 0) _exit(3);
+      }
+      pm::MRESULT r = 0;
+      bool ok = pm::sendMsgToPort(path.c_str(), hwnd, kAsk, 5, 1, &r, 3000);
+      _exit(ok && r == 11 ? 1 : 0);
+    }
+    int status = -1;
+    ASSERT_TRUE(testsupport::pumpUntil(
+        [&] { return waitpid(child, &status, WNOHANG) == child; }, 10000));
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.answered ? 1 : 0) << c.uid;
+    EXPECT_EQ(got.size(), c.answered ? 1u : 0u) << c.uid;
+  }
+  pm::destroyWindow(hwnd);
+}
+
+}  // namespace
