@@ -428,7 +428,10 @@ void applyVisibility(Window* w) {
   }
   gtk_widget_set_visible(w->widget, show);
   if (w->inner) gtk_widget_show_all(w->inner);
-  if (show) placeWidget(w);
+  if (!show) return;
+  placeWidget(w);
+  // Showing a GDK window raises it; the window keeps its place in the z-order instead.
+  if (Window* p = find(w->parent)) restackChildren(p);
 }
 
 void attachInner(HWND hwnd, GtkWidget* inner) {

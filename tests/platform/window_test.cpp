@@ -194,6 +194,23 @@ TEST_F(WindowCore, TheRaisedOfTwoOverlappingSiblingsGetsTheClick) {
     if (s.hwnd == a && s.msg == WM_BUTTON1CLICK) EXPECT_EQ(s.mp1, mpFrom2Short(70, 70));
 }
 
+TEST_F(WindowCore, ShowingAWindowKeepsItsPlaceInTheZOrder) {
+  HWND below = createWindow(top, "TestRecorder", "", 0, 10, 10, 100, 100, top, HWND_TOP, 2);
+  HWND above = child(10, 10, 100, 100, 3);
+  pumpFor(30);
+  showWindow(below, true);   // shown last, yet still below
+  pumpFor(30);
+  seen.clear();
+  SWP t;
+  queryWindowPos(top, &t);
+  gchar* cmd = g_strdup_printf("xdotool mousemove %d %d click 1", t.x + 50,
+                               desktopHeight() - 1 - (t.y + 50));
+  ASSERT_TRUE(g_spawn_command_line_sync(cmd, nullptr, nullptr, nullptr, nullptr));
+  g_free(cmd);
+  ASSERT_TRUE(pumpUntil([&] { return !messagesOf(above, {WM_BUTTON1CLICK}).empty(); }));
+  EXPECT_TRUE(messagesOf(below, {WM_BUTTON1DOWN}).empty());
+}
+
 TEST_F(WindowCore, DestroyedWindowsAnswerNothingAndHandlesAreNotReused) {
   HWND c = child(0, 0, 10, 10);
   HWND grand = createWindow(c, "TestRecorder", "", WS_VISIBLE, 0, 0, 5, 5, c, HWND_TOP, 9);
