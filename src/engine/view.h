@@ -1,0 +1,149 @@
+// The engine's record of one view and what its parts share: the WebKit objects behind
+// the view, the state of the load, the page's links and the options in force.
+#pragma once
+#include <webkit2/webkit2.h>
+
+#include <deque>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "engine/wxview.h"
+#include "platform/internal.h"
+
+namespace engine {
+
+using pm::HWND;
+
+// Private messages of the view: a load that ends without reaching WebKit (bad URL, news,
+// mail), and the question about a document WebKit cannot show, asked outside its signal.
+constexpr uint32_t WXM_ENDLOAD = pm::WM_USER + 0x7F0;      // mp2 = EndNote*, owned
+constexpr uint32_t WXM_ASKDOWNLOAD = pm::WM_USER + 0x7F1;
+struct EndNote {
+  uint32_t load;         // the load it ends; a later load makes it void
+  int32_t result;
+  std::string error;
+};
+
+// What a download is for.
+struct DownloadJob {
+  enum Kind { SaveAs, SaveHere, Viewer } kind = SaveAs;
+  std::string file;      // SaveAs: the destination; Viewer: the program
+};
+
+// The navigation the page started and the browser has not yet decided.
+struct Pending {
+  WebKitPolicyDecision* decision = nullptr;   // nullptr: the browser loads the URL afresh
+  std::string url;
+  int32_t method = 0;
+  uint32_t id = 0;
+};
+
+struct Viewer {
+  std::string mime, program;
+};
+struct Extension {
+  std::string extension, mime;
+  int32_t format = 0;
+};
+
+struct View : pm::detail::Extension {
+  HWND hwnd = 0;
+  HWND doc = 0;                       // the document area, the view's first child
+  GtkWidget* holder = nullptr;        // the document area's inner widget, holding web
+  WebKitWebView* web = nullptr;       // made on first use, so that the cache options apply
+  WebKitWebContext* context = nullptr;
+  WebKitUserContentManager* content = nullptr;
+  uint16_t threads = 1;
+  uint32_t palette = 0;
+
+  // The load the browser asked for, from wxViewLoadURL to WXM_LOADDONE.
+  bool loading = false;
+  uint32_t loadSerial = 0;
+  bool started = false;               // WebKit has begun the main-frame load
+  bool diverted = false;              // the load became a download or went to a viewer
+  WebKitPolicyDecision* heldResponse = nullptr;   // awaiting WXM_DOWNLOADQUERY
+  std::string heldUrl, heldMime;
+  bool mainAllowed = false;           // the main-frame navigation under way is the browser's
+  std::string expected;               // the address it asked for, following redirects
+  int32_t outcome = 0;                // 1 once cancelled, -1 once failed
+  std::string failure;                // the error text of a failed load
+  std::string title;                  // the page's title as the load ended
+  bool restoreScroll = false;
+  int32_t scrollX = 0, scrollY = 0;
+  bool animationSent = false;
+
+  Pending pending;
+  uint32_t nextPendingId = 1;
+  std::deque<DownloadJob> downloadJobs;  // for the downloads about to start
+  int savesRunning = 0;
+  WebKitDownload* hereDownload = nullptr; // the user's download into the current directory
+
+  // Input on the document area, in GDK coordinates.
+  double pressX = -1, pressY = -1;
+  double motionX = -1, motionY = -1;
+  std::string hoverUrl;               // link under the pointer at the last motion
+  bool hoverKnown = false;
+  std::string clickUrl;               // link of the last click
+  int32_t clickX = -1, clickY = -1;   // in document area coordinates
+
+  // Links handed out for the page shown.
+  std::vector<std::string> links;
+  uint32_t pageSerial = 1;
+
+  std::vector<std::pair<intptr_t, std::string>> messages;
+  intptr_t nextMessage = 1;
+  int32_t status = 0;
+
+  WXProgress progress[WXPROGRESS_RECORDS] = {};
+  std::vector<WebKitWebResource*> resourceSlots;   // one per loading thread
+  uint32_t resourcesDone = 0;
+
+  WXCacheOpts cache = {};
+  WXDisplayOpts display = {};
+  WXNetworkOpts network = {};
+  std::vector<Viewer> viewers;
+  std::vector<engine::Extension> extensions;
+  std::set<std::string> visited;
+  pm::HPOINTER pointers[4] = {};
+  bool applyingPointer = false;
+
+  ~View() override;
+};
+
+// The view record of a view window; nullptr for other windows and once it is gone.
+View* viewOf(HWND hwnd);
+// The web view, made with the engine's own website data in the cache folder on first use.
+WebKitWebView* webOf(View* v);
+// Sends a notification to the view's owner.
+pm::MRESULT notifyOwner(View* v, uint32_t msg, pm::MPARAM mp2);
+// Keeps a text for wxViewQueryMessage and returns its reference.
+intptr_t keepMessage(View* v, const std::string& text);
+// Runs a script function body in the engine's own script world with named arguments (a
+// vardict, consumed) and waits for its result as JSON; nullopt on failure or timeout.
+std::optional<std::string> runScript(View* v, const char* body, GVariant* args);
+// An address without its fragment, in the form WebKit reports it.
+std::string normalizeUrl(const std::string& url);
+// The folder of the engine's files: the cache options' directory or our own default.
+std::string cacheFolder(const View* v);
+
+// load.cpp
+void connectLoadSignals(View* v);
+void beginLoad(View* v, const std::string& url);
+void endLoad(View* v, int32_t result, const std::string& error);
+// Ends the load under way from a posted message, after the caller has returned.
+void endLoadLater(View* v, int32_t result, const std::string& error);
+void askDownload(View* v);
+void sendProgress(View* v);
+void dropPending(View* v);
+// Starts a download into the file; its end comes as WXM_LOADDONE.
+bool saveByDownload(View* v, const std::string& url, const std::string& file);
+// options.cpp
+void applyOptions(View* v);
+void applyStyles(View* v);
+void applyCursor(View* v);
+// anim.cpp
+void sendAnimation(View* v);
+
+}  // namespace engine

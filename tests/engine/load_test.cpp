@@ -1,0 +1,123 @@
+// Loading pages: progress, the end of a load, stop, failures, busy and title.
+#include "engine/fixture.h"
+#include "support/pump.h"
+
+using namespace testsupport;
+
+namespace {
+
+class EngineLoad : public EngineTest {};
+
+TEST_F(EngineLoad, FilePageReportsProgressAndEndsOnce) {
+  ASSERT_EQ(load(fileUrl("page.html")), 0);
+  EXPECT_EQ(count(WXM_LOADDONE), 1);
+  ASSERT_GE(count(WXM_PROGRESS), 2);
+  EXPECT_EQ(notes.front().msg, WXM_ANIMCOUNT);
+  EXPECT_EQ(notes.front().value, 8);
+  EXPECT_EQ(count(WXM_ANIMFRAME), 8);
+  const Note* first = nullptr;
+  for (auto& n : notes)
+    if (n.msg == WXM_PROGRESS && !first) first = &n;
+  EXPECT_EQ(first->progress[0].state, WXPS_CONNECTING);
+  EXPECT_EQ(last(WXM_PROGRESS)->progress[0].state, WXPS_COMPLETE);
+  char text[256];
+  ASSERT_EQ(wxViewQueryTitle(view, text, sizeof text), 0);
+  EXPECT_STREQ(text, "Engine test page");
+  ASSERT_EQ(wxViewQueryURL(view, text, sizeof text), 0);
+  EXPECT_EQ(std::string(text), fileUrl("page.html"));
+  EXPECT_EQ(wxViewQueryBusy(view), 0);
+  // The animation comes with the first load only.
+  ASSERT_EQ(load(fileUrl("second.html")), 0);
+  EXPECT_EQ(count(WXM_ANIMCOUNT), 0);
+}
+
+TEST_F(EngineLoad, SlowPageIsBusyAndStopGivesOne) {
+  server->set("/slow", Answer{"text/html", "<title>slow</title>" + std::string(40000, ' '), 200, "", 40});
+  notes.clear();
+  ASSERT_EQ(wxViewLoadURL(view, server->url("/slow").c_str(), 0, nullptr), 0);
+  EXPECT_EQ(wxViewQueryBusy(view), 1);
+  ASSERT_TRUE(pumpUntil([&] {
+    const Note* p = last(WXM_PROGRESS);
+    return p && p->progress[0].state == WXPS_LOADING;
+  }, 5000));
+  EXPECT_EQ(wxViewQueryBusy(view), 1);
+  EXPECT_EQ(count(WXM_LOADDONE), 0);
+  ASSERT_EQ(wxViewStop(view), 0);
+  EXPECT_EQ(waitDone(), 1);
+  EXPECT_EQ(wxViewQueryBusy(view), 0);
+  pumpFor(300);
+  EXPECT_EQ(count(WXM_LOADDONE), 1);
+}
+
+TEST_F(EngineLoad, SlowPageCompletes) {
+  server->set("/slow2", Answer{"text/html", "<title>slow two</title>" + std::string(3000, ' '), 200, "", 4});
+  ASSERT_EQ(load(server->url("/slow2")), 0);
+  char title[256];
+  wxViewQueryTitle(view, title, sizeof title);
+  EXPECT_STREQ(title, "slow two");
+  EXPECT_EQ(count(WXM_ERROR), 0);
+}
+
+int closedPort() {
+  GSocket* sk = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
+  GSocketAddress* sa = g_inet_socket_address_new_from_string("127.0.0.1", 0);
+  g_socket_bind(sk, sa, TRUE, nullptr);
+  auto* local = G_INET_SOCKET_ADDRESS(g_socket_get_local_address(sk, nullptr));
+  int port = g_inet_socket_address_get_port(local);
+  g_socket_close(sk, nullptr);
+  g_object_unref(local);
+  g_object_unref(sa);
+  g_object_unref(sk);
+  return port;
+}
+
+TEST_F(EngineLoad, FailuresGiveOneErrorAndMinusOne) {
+  std::string refused = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
+  const std::pair<std::string, const char*> cases[] = {
+      {server->url("/missing"), "404"},
+      {refused, "127.0.0.1"},
+      {"no address at all", "not valid"},
+      {"http://127.0.0.1:1/", "127.0.0.1:1"},
+      {"news:comp.os.os2", "News reading is not available"},
+      {fileUrl("does-not-exist.html"), "does-not-exist"},
+  };
+  for (auto& [url, words] : cases) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(load(url), -1);
+    pumpFor(100);
+    ASSERT_EQ(count(WXM_ERROR), 1);
+    EXPECT_NE(last(WXM_ERROR)->text.find(words), std::string::npos) << last(WXM_ERROR)->text;
+    EXPECT_EQ(count(WXM_LOADDONE), 1);
+  }
+}
+
+TEST_F(EngineLoad, LongAddressIsCut) {
+  std::string path = "/" + std::string(300, 'a');
+  server->set(path.substr(0, 255 - server->url("").size()), Answer{"text/html", "<title>cut</title>"});
+  EXPECT_EQ(load(server->url(path)), 0);
+  char url[256];
+  wxViewQueryURL(view, url, sizeof url);
+  EXPECT_EQ(strlen(url), 255u);
+}
+
+TEST_F(EngineLoad, RedirectEndsOnTheNewAddress) {
+  server->set("/old", Answer{"text/html", "", 302, "/new"});
+  server->set("/new", Answer{"text/html", "<title>new</title>"});
+  ASSERT_EQ(load(server->url("/old")), 0);
+  char url[256];
+  wxViewQueryURL(view, url, sizeof url);
+  EXPECT_EQ(std::string(url), server->url("/new"));
+  EXPECT_EQ(count(WXM_FOLLOWPENDING), 0);
+}
+
+TEST_F(EngineLoad, ScrollPositionRoundTripsThroughTheRequest) {
+  WXLoadRequest req{};
+  req.scrollY = 500;
+  ASSERT_EQ(load(fileUrl("page.html"), 0, &req), 0);
+  WXLoadRequest pos{};
+  ASSERT_EQ(wxViewQueryDocPos(view, &pos), 0);
+  EXPECT_EQ(pos.scrollY, 500);
+  EXPECT_EQ(pos.scrollX, 0);
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// A small HTTP server on 127.0.0.1 for the engine's tests: fixed answers by path, slow
+// answers sent in pieces, and a count of the requests each path received.
+#pragma once
+#include <libsoup/soup.h>
+
+#include <map>
+#include <string>
+
+namespace testsupport {
+
+struct Answer {
+  std::string mime = "text/html";
+  std::string body;
+  int status = 200;
+  std::string location;    // a redirect when set
+  int pieces = 0;          // sent in this many pieces, one every 100 ms
+};
+
+class TestServer {
+ public:
+  TestServer();
+  ~TestServer();
+  std::string url(const std::string& path) const { return base_ + path; }
+  void set(const std::string& path, Answer a) { answers_[path] = std::move(a); }
+  int hits(const std::string& path) const;
+  std::string lastMethod(const std::string& path) const;
+  std::string lastBody(const std::string& path) const;
+
+ private:
+  static void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer self);
+  SoupServer* server_ = nullptr;
+  std::string base_;
+  std::map<std::string, Answer> answers_;
+  std::map<std::string, int> hits_;
+  std::map<std::string, std::pair<std::string, std::string>> last_;
+};
+
+}  // namespace testsupport
