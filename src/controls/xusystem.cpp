@@ -1,0 +1,86 @@
+// Program start with the names the browser knows its helpers by, and the shared blocks
+// over the window layer's shared memory.
+#include "controls/xusystem.h"
+
+#include <strings.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "controls/xupath.h"
+#include "platform/ipc.h"
+#include "platform/process.h"
+
+namespace {
+
+constexpr const char* kShell = "/bin/sh";
+
+bool is(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
+
+std::string editorProgram() {
+  const char* chosen = getenv("KORVID_EDITOR");
+  if (chosen != nullptr && *chosen != '\0') return chosen;
+  const char* dir = XuProgramDirectory();
+  return std::string(dir != nullptr ? dir : "") + "korvid-edit";
+}
+
+}  // namespace
+
+std::vector<std::string> XuProgramArgv(const char* executable,
+                                       const std::vector<std::string>& parameters) {
+  std::vector<std::string> argv;
+  const char* ext = XuPathExtension(executable);
+  auto rest = parameters.begin();
+  if (is(executable, "E.EXE")) {
+    argv.push_back(editorProgram());
+  } else if (is(executable, "CMD.EXE") || is(executable, "COMMAND.COM")) {
+    argv.push_back(kShell);
+    if (rest != parameters.end() && is(rest->c_str(), "/C")) ++rest;
+  } else if (is(ext, ".CMD") || is(ext, ".BAT")) {
+    argv.push_back(kShell);
+    argv.push_back(executable);
+  } else {
+    argv.push_back(executable);
+  }
+  argv.insert(argv.end(), rest, parameters.end());
+  return argv;
+}
+
+int32_t XuStartProgram(pm::HWND notify, const char*, const char* executable,
+                       const std::vector<std::string>& parameters, const char* workDir) {
+  if (executable == nullptr || *executable == '\0') return 0;
+  std::vector<std::string> argv = XuProgramArgv(executable, parameters);
+  return pm::startProcess(argv[0].c_str(), argv, workDir, notify) > 0 ? 1 : 0;
+}
+
+int32_t XuStartProgram(pm::HWND notify, const char* title, const char* executable,
+                       const char* parameter, const char* workDir) {
+  std::vector<std::string> parameters;
+  if (parameter != nullptr && *parameter != '\0') parameters.emplace_back(parameter);
+  return XuStartProgram(notify, title, executable, parameters, workDir);
+}
+
+uint32_t XuShareCreate(const char* name, uint32_t value) {
+  uint32_t found = 0;
+  return pm::shareCreate(name, value, &found) == pm::ShareOpen::found ? found : 0;
+}
+
+uint32_t XuShareGet(const char* name, void* destination, int32_t size) {
+  if (destination == nullptr || size <= 0) return 0;
+  uint32_t value = 0, length = 0;
+  if (!pm::shareRead(name, &value, destination, uint32_t(size), &length)) return 0;
+  // Cut to the caller's buffer: the last byte it holds ends the text.
+  if (length == uint32_t(size)) static_cast<char*>(destination)[size - 1] = '\0';
+  return value;
+}
+
+uint32_t XuSharePut(const char* name, int32_t length, const void* source) {
+  uint32_t value = 0;
+  if (length < 0) return 0;
+  return pm::shareWrite(name, source, uint32_t(length), &value) ? value : 0;
+}
+
+int32_t XuShareSend(const char* name, uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp2,
+                    pm::MRESULT* result) {
+  return pm::shareSend(name, msg, mp1, mp2, result) ? 1 : 0;
+}

@@ -1,0 +1,205 @@
+// Program start under the names the browser uses (the editor, command files and their
+// processors) with filled-in parameters kept whole, and the shared blocks' operations.
+#include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "controls/xupath.h"
+#include "controls/xusystem.h"
+#include "platform/window.h"
+#include "xuharness.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+std::vector<pm::MPARAM> endCodes;
+
+pm::MRESULT notifyProc(pm::HWND hwnd, uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp2) {
+  if (msg == pm::WM_APPTERMINATENOTIFY) {
+    endCodes.push_back(mp2);
+    return 0;
+  }
+  return pm::defWindowProc(hwnd, msg, mp1, mp2);
+}
+
+// Restores KORVID_EDITOR as the test found it.
+class EditorVariable {
+ public:
+  EditorVariable() {
+    const char* v = getenv("KORVID_EDITOR");
+    had_ = v != nullptr;
+    if (had_) old_ = v;
+  }
+  ~EditorVariable() {
+    if (had_) setenv("KORVID_EDITOR", old_.c_str(), 1);
+    else unsetenv("KORVID_EDITOR");
+  }
+  void set(const char* v) {
+    if (v != nullptr) setenv("KORVID_EDITOR", v, 1);
+    else unsetenv("KORVID_EDITOR");
+  }
+
+ private:
+  bool had_ = false;
+  std::string old_;
+};
+
+TEST(XuProgramArgv, NamesAndCommandFiles) {
+  EditorVariable editor;
+  const std::string beside = std::string(XuProgramDirectory()) + "korvid-edit";
+  struct Case {
+    const char* editorVariable;
+    const char* executable;
+    Args parameters, argv;
+  } cases[] = {
+      {nullptr, "E.EXE", {"/tmp/a b.txt"}, {beside, "/tmp/a b.txt"}},
+      {nullptr, "e.exe", {"f"}, {beside, "f"}},
+      {"", "E.EXE", {"f"}, {beside, "f"}},
+      {"mousepad", "E.EXE", {"f"}, {"mousepad", "f"}},
+      {"mousepad", "EDIT.EXE", {"f"}, {"EDIT.EXE", "f"}},
+      {nullptr, "CMD.EXE", {"/C", "run.cmd", "x y"}, {"/bin/sh", "run.cmd", "x y"}},
+      {nullptr, "command.com", {"/c", "run.bat"}, {"/bin/sh", "run.bat"}},
+      {nullptr, "CMD.EXE", {"script"}, {"/bin/sh", "script"}},
+      {nullptr, "/opt/tools/fetch.Cmd", {"a;b"}, {"/bin/sh", "/opt/tools/fetch.Cmd", "a;b"}},
+      {nullptr, "mirror.BAT", {}, {"/bin/sh", "mirror.BAT"}},
+      {nullptr, "/usr/bin/wget", {"$(id)", "-O x"}, {"/usr/bin/wget", "$(id)", "-O x"}},
+      {nullptr, "tool.cmdx", {}, {"tool.cmdx"}},
+  };
+  for (const Case& c : cases) {
+    editor.set(c.editorVariable);
+    EXPECT_EQ(XuProgramArgv(c.executable, c.parameters), c.argv) << c.executable;
+  }
+}
+
+class XuStartProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    xutest::setUpLayer();
+    pm::registerClass("XuSystemNotify", notifyProc, 0, 0);
+    notify = pm::createWindow(pm::HWND_OBJECT, "XuSystemNotify", "", 0, 0, 0, 0, 0, 0,
+                              pm::HWND_TOP, 0);
+    char pattern[] = "/tmp/korvid-xusystem-XXXXXX";
+    dir = mkdtemp(pattern);
+    endCodes.clear();
+  }
+  void TearDown() override {
+    pm::destroyWindow(notify);
+    std::filesystem::remove_all(dir);
+  }
+  void write(const std::string& name, const std::string& text, mode_t mode) {
+    std::ofstream(dir + "/" + name) << text;
+    chmod((dir + "/" + name).c_str(), mode);
+  }
+  // The zero-separated arguments a script wrote.
+  Args arguments(const std::string& name) {
+    std::ifstream in(dir + "/" + name);
+    std::string out((std::istreambuf_iterator<char>(in)), {});
+    Args args;
+    for (size_t start = 0, end; (end = out.find('\0', start)) != std::string::npos;
+         start = end + 1)
+      args.push_back(out.substr(start, end - start));
+    return args;
+  }
+  bool waitForEnd() {
+    return xutest::pumpUntil([] { return !endCodes.empty(); }, 5000);
+  }
+  pm::HWND notify = 0;
+  std::string dir;
+};
+
+// What a launcher fills into one word of a template must stay that one word.
+TEST_F(XuStartProgramTest, CommandFileRunsThroughTheShellWithWholeArguments) {
+  write("fetch.CMD", "printf '%s\\0' \"$@\" > args.out\nexit 3\n", 0644);  // not executable
+  const Args filled{"http://example.com/a b?q=\"x\"&y='z'", "; rm -rf ~", "$(touch pwned)",
+                    "first\nsecond", "`id`"};
+  ASSERT_EQ(XuStartProgram(notify, "Korvid - Tool", (dir + "/fetch.CMD").c_str(), filled,
+                           dir.c_str()),
+            1);
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_EQ(endCodes[0], 3);
+  EXPECT_EQ(arguments("args.out"), filled);
+  EXPECT_FALSE(std::filesystem::exists(dir + "/pwned"));
+}
+
+TEST_F(XuStartProgramTest, EditorIsStartedWithTheOneFile) {
+  EditorVariable editor;
+  write("editor", "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$(dirname \"$1\")/editor.out\"\n", 0755);
+  editor.set((dir + "/editor").c_str());
+  const std::string file = dir + "/sig file.txt";
+  ASSERT_EQ(XuStartProgram(notify, "Korvid - Edit signature file", "E.EXE", file.c_str(),
+                           nullptr),
+            1);
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_EQ(endCodes[0], 0);
+  EXPECT_EQ(arguments("editor.out"), Args{file});
+}
+
+TEST_F(XuStartProgramTest, ProgramThatCannotStartGivesZero) {
+  EXPECT_EQ(XuStartProgram(notify, "", "/nonexistent/viewer", "x", nullptr), 0);
+  EXPECT_EQ(XuStartProgram(notify, "", "", "x", nullptr), 0);
+  EXPECT_EQ(XuStartProgram(notify, "", "true", Args{}, "/nonexistent/dir"), 0);
+  xutest::pumpFor(30);
+  EXPECT_TRUE(endCodes.empty());
+}
+
+class XuShare : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    name = "XuShareTest" + std::to_string(getpid()) + "." +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+  void TearDown() override {
+    shm_unlink(("/" + name + "." + std::to_string(geteuid())).c_str());
+  }
+  std::string name;
+};
+
+TEST_F(XuShare, CreateGetPut) {
+  char buffer[5000];
+  EXPECT_EQ(XuShareGet(name.c_str(), buffer, sizeof buffer), 0u);
+  EXPECT_EQ(XuSharePut(name.c_str(), 2, "x"), 0u);
+  EXPECT_EQ(XuShareCreate(name.c_str(), 4711), 0u);
+  EXPECT_EQ(XuShareCreate(name.c_str(), 815), 4711u);
+
+  const std::string url(5000, 'h');
+  EXPECT_EQ(XuSharePut(name.c_str(), int32_t(url.size() + 1), url.c_str()), 4711u);
+  memset(buffer, 'x', sizeof buffer);
+  EXPECT_EQ(XuShareGet(name.c_str(), buffer, sizeof buffer), 4711u);
+  EXPECT_EQ(strlen(buffer), 4063u);
+  EXPECT_EQ(std::string(buffer), url.substr(0, 4063));
+
+  EXPECT_EQ(XuSharePut(name.c_str(), 1, ""), 4711u);
+  EXPECT_EQ(XuShareGet(name.c_str(), buffer, sizeof buffer), 4711u);
+  EXPECT_STREQ(buffer, "");
+
+  EXPECT_EQ(XuSharePut(name.c_str(), 24, "http://localhost/page.htm"), 4711u);
+  char small[8];
+  EXPECT_EQ(XuShareGet(name.c_str(), small, sizeof small), 4711u);
+  EXPECT_STREQ(small, "http://");
+}
+
+TEST_F(XuShare, SendReachesTheCreatorsWindow) {
+  xutest::setUpLayer();
+  pm::registerClass("XuShareTarget", [](pm::HWND h, uint32_t m, pm::MPARAM a, pm::MPARAM b) {
+    return m == 4100 ? pm::MRESULT(7) : pm::defWindowProc(h, m, a, b);
+  }, 0, 0);
+  pm::HWND target = pm::createWindow(pm::HWND_OBJECT, "XuShareTarget", "", 0, 0, 0, 0, 0, 0,
+                                     pm::HWND_TOP, 0);
+  pm::MRESULT result = 0;
+  EXPECT_EQ(XuShareSend(name.c_str(), 4100, 0, 0, &result), 0);
+  EXPECT_EQ(XuShareCreate(name.c_str(), target), 0u);
+  EXPECT_EQ(XuShareSend(name.c_str(), 4100, 0, 0, &result), 1);
+  EXPECT_EQ(result, 7);
+  pm::destroyWindow(target);
+  EXPECT_EQ(XuShareSend(name.c_str(), 4100, 0, 0, &result), 0);
+}
+
+}  // namespace
