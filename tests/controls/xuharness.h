@@ -82,14 +82,16 @@ inline void pumpFor(uint32_t ms) {
   pumpUntil([] { return false; }, ms);
 }
 
-// A visible top-level window of the recording class whose top-left corner lies 50 pixels
-// from the screen's.
+// A visible top-level window of the recording class, by default with its top-left corner
+// 50 pixels from the screen's.
 class Owner {
  public:
-  Owner(int32_t cx, int32_t cy) {
+  Owner(int32_t cx, int32_t cy) : Owner(50, pm::desktopHeight() - 50 - cy, cx, cy) {}
+  // At (x, y) on the desktop.
+  Owner(int32_t x, int32_t y, int32_t cx, int32_t cy) {
     setUpLayer();
-    hwnd = pm::createWindow(pm::HWND_DESKTOP, "XuTestOwner", "", pm::WS_VISIBLE, 50,
-                            pm::desktopHeight() - 50 - cy, cx, cy, 0, pm::HWND_TOP, 0);
+    hwnd = pm::createWindow(pm::HWND_DESKTOP, "XuTestOwner", "", pm::WS_VISIBLE, x, y, cx, cy, 0,
+                            pm::HWND_TOP, 0);
     received().clear();
     onDrawField() = nullptr;
     pumpFor(50);
