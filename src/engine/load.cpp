@@ -454,6 +454,13 @@ void downloadFinishedCb(WebKitDownload* download, gpointer data) {
   if (v && v->hereDownload == download) v->hereDownload = nullptr, g_object_unref(download);
   if (!v) return;
   int32_t result = st->cancelled ? 1 : st->failed ? -1 : 0;
+  // An error page of the server is no document of the address.
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  guint code = response ? webkit_uri_response_get_status_code(response) : 0;
+  if (result == 0 && code >= 400) {
+    result = -1;
+    st->error = named("The server answered " + std::to_string(code) + ".", webkit_uri_response_get_uri(response));
+  }
   if (result == 0) {
     bool ok = st->job.kind == DownloadJob::Viewer ? startViewer(st) : placeFile(st);
     if (!ok) result = -1;

@@ -60,6 +60,19 @@ std::string readFile(const std::string& path) {
   return out;
 }
 
+int closedPort() {
+  GSocket* sk = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
+  GSocketAddress* sa = g_inet_socket_address_new_from_string("127.0.0.1", 0);
+  g_socket_bind(sk, sa, TRUE, nullptr);
+  auto* local = G_INET_SOCKET_ADDRESS(g_socket_get_local_address(sk, nullptr));
+  int port = g_inet_socket_address_get_port(local);
+  g_socket_close(sk, nullptr);
+  g_object_unref(local);
+  g_object_unref(sa);
+  g_object_unref(sk);
+  return port;
+}
+
 void EngineTest::SetUpTestSuite() {
   pm::registerClass(kOwnerClass, ownerProc, 0, 4);
   server = new TestServer;

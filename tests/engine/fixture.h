@@ -48,5 +48,7 @@ extern std::vector<Note> notes;
 extern intptr_t downloadAnswer;
 
 std::string readFile(const std::string& path);
+// A port of 127.0.0.1 on which nothing listens.
+int closedPort();
 
 }  // namespace testsupport

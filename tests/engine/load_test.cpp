@@ -58,19 +58,6 @@ TEST_F(EngineLoad, SlowPageCompletes) {
   EXPECT_EQ(count(WXM_ERROR), 0);
 }
 
-int closedPort() {
-  GSocket* sk = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
-  GSocketAddress* sa = g_inet_socket_address_new_from_string("127.0.0.1", 0);
-  g_socket_bind(sk, sa, TRUE, nullptr);
-  auto* local = G_INET_SOCKET_ADDRESS(g_socket_get_local_address(sk, nullptr));
-  int port = g_inet_socket_address_get_port(local);
-  g_socket_close(sk, nullptr);
-  g_object_unref(local);
-  g_object_unref(sa);
-  g_object_unref(sk);
-  return port;
-}
-
 TEST_F(EngineLoad, FailuresGiveOneErrorAndMinusOne) {
   std::string refused = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
   const std::pair<std::string, const char*> cases[] = {

@@ -1,0 +1,144 @@
+// Main-frame navigation belongs to the browser: clicks are reported, page-started
+// navigations wait as pending until the browser loads them.
+#include "engine/fixture.h"
+#include "support/pump.h"
+
+using namespace testsupport;
+
+namespace {
+
+class EngineNavigation : public EngineTest {
+ protected:
+  std::string currentUrl() {
+    char url[256] = "";
+    wxViewQueryURL(view, url, sizeof url);
+    return url;
+  }
+};
+
+TEST_F(EngineNavigation, LinkClickIsReportedAndNotFollowed) {
+  ASSERT_EQ(load(fileUrl("page.html")), 0);
+  notes.clear();
+  click(60, 35);
+  ASSERT_TRUE(pumpUntil([&] { return count(WXM_CLICKED) == 1; }, 3000));
+  const WXClick c = last(WXM_CLICKED)->click;
+  EXPECT_EQ(c.kind, WXCLICK_LINK);
+  EXPECT_EQ(c.x, 60);
+  EXPECT_EQ(c.y, 600 - 1 - 35);
+  pumpFor(300);
+  EXPECT_EQ(currentUrl(), fileUrl("page.html"));
+  EXPECT_EQ(count(WXM_LOADDONE), 0);
+
+  WXLinkRef link{};
+  ASSERT_EQ(wxViewQueryLinkAt(view, c.x, c.y, &link), 0);
+  char url[256];
+  ASSERT_EQ(wxViewQueryLinkURL(view, &link, url, sizeof url), 0);
+  EXPECT_EQ(std::string(url), fileUrl("second.html"));
+  EXPECT_EQ(wxViewQueryLinkURLLen(view, &link), static_cast<int32_t>(strlen(url)));
+  ASSERT_EQ(wxViewQueryLinkRequestLen(view, &link), 296);
+  WXLoadRequest req{};
+  ASSERT_EQ(wxViewQueryLinkRequest(view, &link, &req, sizeof req), 0);
+  EXPECT_EQ(load(url, 1, &req), 0);
+  EXPECT_EQ(currentUrl(), fileUrl("second.html"));
+}
+
+TEST_F(EngineNavigation, LinkAtAnyPointAndNowhere) {
+  ASSERT_EQ(load(fileUrl("page.html")), 0);
+  WXLinkRef link{};
+  EXPECT_EQ(wxViewQueryLinkAt(view, 100, 600 - 1 - 40, &link), 0);
+  char url[256];
+  ASSERT_EQ(wxViewQueryLinkURL(view, &link, url, sizeof url), 0);
+  EXPECT_EQ(std::string(url), fileUrl("second.html"));
+  EXPECT_NE(wxViewQueryLinkAt(view, 500, 300, &link), 0);
+  EXPECT_EQ(link.link, -1);
+  EXPECT_NE(wxViewQueryLinkURL(view, &link, url, sizeof url), 0);
+  // A link of a page no longer shown names nothing.
+  ASSERT_EQ(wxViewQueryLinkAt(view, 100, 600 - 1 - 40, &link), 0);
+  ASSERT_EQ(load(fileUrl("second.html")), 0);
+  EXPECT_NE(wxViewQueryLinkURL(view, &link, url, sizeof url), 0);
+}
+
+TEST_F(EngineNavigation, FormPostIsPendingThenSentOnceByTheBrowser) {
+  server->set("/form", Answer{"text/html",
+                              "<body style='margin:0'><form method=post action='/post'>"
+                              "<input type=hidden name=who value='bob smith'>"
+                              "<button style='position:absolute;left:0;top:0;width:200px;height:80px'>Go</button>"
+                              "</form></body>"});
+  server->set("/post", Answer{"text/html", "<title>posted</title>"});
+  ASSERT_EQ(load(server->url("/form")), 0);
+  notes.clear();
+  click(50, 40);
+  ASSERT_TRUE(pumpUntil([&] { return count(WXM_FOLLOWPENDING) == 1; }, 3000));
+  EXPECT_EQ(last(WXM_FOLLOWPENDING)->value, -1);
+  pumpFor(300);
+  EXPECT_EQ(server->hits("/post"), 0);
+  int32_t n = wxViewQueryLinkURLLen(view, WXLINK_PENDING);
+  ASSERT_GT(n, 0);
+  char url[256];
+  ASSERT_EQ(wxViewQueryLinkURL(view, WXLINK_PENDING, url, sizeof url), 0);
+  EXPECT_EQ(std::string(url), server->url("/post"));
+  ASSERT_EQ(wxViewQueryLinkRequestLen(view, WXLINK_PENDING), 296);
+  WXLoadRequest req{};
+  ASSERT_EQ(wxViewQueryLinkRequest(view, WXLINK_PENDING, &req, sizeof req), 0);
+  EXPECT_EQ(load(url, 1, &req), 0);
+  EXPECT_EQ(server->hits("/post"), 1);
+  EXPECT_EQ(server->lastMethod("/post"), "POST");
+  EXPECT_EQ(server->lastBody("/post"), "who=bob+smith");
+  char title[256];
+  wxViewQueryTitle(view, title, sizeof title);
+  EXPECT_STREQ(title, "posted");
+}
+
+TEST_F(EngineNavigation, ScriptNavigationIsPending) {
+  server->set("/jump", Answer{"text/html", "<title>jump</title><script>setTimeout(function(){"
+                                           "location.href='/target';}, 50);</script>"});
+  server->set("/target", Answer{"text/html", "<title>target</title>"});
+  ASSERT_EQ(load(server->url("/jump")), 0);
+  notes.clear();
+  ASSERT_TRUE(pumpUntil([&] { return count(WXM_FOLLOWPENDING) == 1; }, 3000));
+  pumpFor(200);
+  EXPECT_EQ(currentUrl(), server->url("/jump"));
+  EXPECT_EQ(count(WXM_LOADDONE), 0);
+  char url[256];
+  ASSERT_EQ(wxViewQueryLinkURL(view, WXLINK_PENDING, url, sizeof url), 0);
+  EXPECT_EQ(std::string(url), server->url("/target"));
+  WXLoadRequest req{};
+  ASSERT_EQ(wxViewQueryLinkRequest(view, WXLINK_PENDING, &req, sizeof req), 0);
+  EXPECT_EQ(load(url, 1, &req), 0);
+  EXPECT_EQ(currentUrl(), server->url("/target"));
+}
+
+TEST_F(EngineNavigation, DocumentAreaGetsContextMenuScrollAndHelp) {
+  static std::vector<uint32_t> seen;
+  static pm::WndProc previous = nullptr;
+  seen.clear();
+  ASSERT_EQ(load(fileUrl("page.html")), 0);
+  pm::HWND doc = pm::queryWindow(view, pm::QW_TOP);
+  ASSERT_NE(doc, 0u);
+  previous = pm::subclassWindow(doc, [](pm::HWND h, uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp2) -> pm::MRESULT {
+    if (msg == pm::WM_CONTEXTMENU || msg == pm::WM_VSCROLL || msg == pm::WM_HELP || msg == pm::WM_PAINT)
+      seen.push_back(msg);
+    return previous(h, msg, mp1, mp2);
+  });
+  click(300, 300, 3);
+  GtkWidget* web = GTK_WIDGET(engine::viewOf(view)->web);
+  GdkEvent* ev = gdk_event_new(GDK_SCROLL);
+  ev->scroll.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(web)));
+  ev->scroll.direction = GDK_SCROLL_DOWN;
+  ev->scroll.x = ev->scroll.y = 300;
+  gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_main_do_event(ev);
+  gdk_event_free(ev);
+  gtk_widget_grab_focus(web);
+  ev = gdk_event_new(GDK_KEY_PRESS);
+  ev->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(web)));
+  ev->key.keyval = GDK_KEY_F1;
+  gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_main_do_event(ev);
+  gdk_event_free(ev);
+  auto has = [&](uint32_t m) { return std::find(seen.begin(), seen.end(), m) != seen.end(); };
+  EXPECT_TRUE(pumpUntil([&] { return has(pm::WM_CONTEXTMENU) && has(pm::WM_VSCROLL) && has(pm::WM_HELP) &&
+                                     has(pm::WM_PAINT); }, 3000));
+}
+
+}  // namespace

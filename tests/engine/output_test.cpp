@@ -1,0 +1,150 @@
+// Documents into files: the page shown, another address, a document of an unknown type
+// saved under a free name, and a registered viewer started with its file.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "engine/fixture.h"
+#include "support/pump.h"
+
+using namespace testsupport;
+
+namespace {
+
+class EngineOutput : public EngineTest {};
+
+TEST_F(EngineOutput, PageShownIsSavedByteForByteWithoutRefetch) {
+  std::string page = "<html><head><title>T</title></head><body><p id=p>original \xc3\xa9</p>"
+                     "<script>document.getElementById('p').textContent='changed'</script></body></html>";
+  server->set("/page", Answer{"text/html; charset=utf-8", page});
+  ASSERT_EQ(load(server->url("/page")), 0);
+  ASSERT_EQ(server->hits("/page"), 1);
+  notes.clear();
+  std::string file = folder + "/saved.html";
+  ASSERT_EQ(wxViewSaveURL(view, server->url("/page").c_str(), file.c_str(), 0, 0), 0);
+  EXPECT_EQ(waitDone(), 0);
+  EXPECT_EQ(readFile(file), page);
+  EXPECT_EQ(server->hits("/page"), 1);
+}
+
+TEST_F(EngineOutput, OtherAddressIsDownloadedOverTheChosenFile) {
+  std::string body(200000, 'x');
+  server->set("/other.bin", Answer{"application/octet-stream", body});
+  ASSERT_EQ(load(fileUrl("page.html")), 0);
+  std::string file = folder + "/other.bin";
+  g_file_set_contents(file.c_str(), "old", -1, nullptr);
+  notes.clear();
+  ASSERT_EQ(wxViewSaveURL(view, server->url("/other.bin").c_str(), file.c_str(), 0, 0), 0);
+  EXPECT_EQ(waitDone(), 0);
+  EXPECT_EQ(readFile(file), body);
+  EXPECT_EQ(count(WXM_LOADDONE), 1);
+  GDir* dir = g_dir_open(folder.c_str(), 0, nullptr);
+  int entries = 0;
+  while (g_dir_read_name(dir)) entries++;
+  g_dir_close(dir);
+  EXPECT_EQ(entries, 2);   // the cache and the file: nothing left over
+}
+
+TEST_F(EngineOutput, SaveIntoFolderThatCannotBeWrittenIsRefused) {
+  ASSERT_EQ(load(fileUrl("page.html")), 0);
+  std::string locked = folder + "/locked";
+  ASSERT_EQ(mkdir(locked.c_str(), 0500), 0);
+  std::string file = locked + "/page.html";
+  std::string missing = folder + "/no/such/folder/page.html";
+  if (access(locked.c_str(), W_OK) != 0)   // root may write anywhere
+    EXPECT_EQ(wxViewSaveURL(view, fileUrl("page.html").c_str(), file.c_str(), 0, 0), -1);
+  EXPECT_EQ(wxViewSaveURL(view, fileUrl("page.html").c_str(), missing.c_str(), 0, 0), -1);
+  EXPECT_EQ(wxViewSaveURL(view, "", file.c_str(), 0, 0), -1);
+  pumpFor(100);
+  EXPECT_FALSE(g_file_test(missing.c_str(), G_FILE_TEST_EXISTS));
+}
+
+TEST_F(EngineOutput, FailedDownloadEndsWithMinusOneAndNoFile) {
+  ASSERT_EQ(load(fileUrl("page.html")), 0);
+  const std::string urls[] = {server->url("/gone.bin"), "http://127.0.0.1:" + std::to_string(closedPort()) + "/x"};
+  for (auto& url : urls) {
+    SCOPED_TRACE(url);
+    std::string file = folder + "/gone.bin";
+    notes.clear();
+    ASSERT_EQ(wxViewSaveURL(view, url.c_str(), file.c_str(), 0, 0), 0);
+    EXPECT_EQ(waitDone(), -1);
+    EXPECT_EQ(count(WXM_ERROR), 1);
+    EXPECT_FALSE(g_file_test(file.c_str(), G_FILE_TEST_EXISTS));
+  }
+}
+
+class CurrentFolder {
+ public:
+  explicit CurrentFolder(const std::string& dir) : old_(g_get_current_dir()) {
+    if (chdir(dir.c_str()) != 0) ADD_FAILURE() << dir;
+  }
+  ~CurrentFolder() {
+    if (chdir(old_) != 0) ADD_FAILURE() << old_;
+    g_free(old_);
+  }
+
+ private:
+  char* old_;
+};
+
+TEST_F(EngineOutput, UnknownTypeAsksAndSavesUnderAFreeName) {
+  std::string body(50000, 'F');
+  server->set("/thing.foo", Answer{"application/x-foo", body});
+  ASSERT_EQ(load(fileUrl("page.html")), 0);
+  CurrentFolder here(folder);
+  g_file_set_contents((folder + "/thing.foo").c_str(), "precious", -1, nullptr);
+  downloadAnswer = 1;
+  ASSERT_EQ(load(server->url("/thing.foo")), 0);
+  ASSERT_EQ(count(WXM_DOWNLOADQUERY), 1);
+  EXPECT_NE(last(WXM_DOWNLOADQUERY)->text.find("application/x-foo"), std::string::npos);
+  EXPECT_EQ(readFile(folder + "/thing.foo"), "precious");
+  EXPECT_EQ(readFile(folder + "/thing-1.foo"), body);
+  bool bytes = false;
+  for (auto& n : notes)
+    if (n.msg == WXM_PROGRESS && n.progress[0].done == body.size() && n.progress[0].total == body.size())
+      bytes = true;
+  EXPECT_TRUE(bytes);
+  // The page shown stays.
+  char url[256];
+  wxViewQueryURL(view, url, sizeof url);
+  EXPECT_EQ(std::string(url), fileUrl("page.html"));
+}
+
+TEST_F(EngineOutput, RefusedDownloadSavesNothing) {
+  server->set("/refused.foo", Answer{"application/x-foo", "data"});
+  ASSERT_EQ(load(fileUrl("page.html")), 0);
+  CurrentFolder here(folder);
+  downloadAnswer = 0;
+  EXPECT_EQ(load(server->url("/refused.foo")), 1);
+  EXPECT_EQ(count(WXM_ERROR), 1);
+  EXPECT_FALSE(g_file_test((folder + "/refused.foo").c_str(), G_FILE_TEST_EXISTS));
+}
+
+TEST_F(EngineOutput, RegisteredViewerIsStartedWithTheFile) {
+  std::string program = folder + "/viewer.sh";
+  std::string seen = folder + "/seen";
+  std::string text = "#!/bin/sh\ncp \"$1\" '" + seen + ".tmp' && mv '" + seen + ".tmp' '" + seen + "'\n";
+  g_file_set_contents(program.c_str(), text.c_str(), -1, nullptr);
+  chmod(program.c_str(), 0755);
+  WXViewerRec viewer{};
+  g_strlcpy(viewer.mime, "application/x-korvid-test", sizeof viewer.mime);
+  g_strlcpy(viewer.program, program.c_str(), sizeof viewer.program);
+  ASSERT_EQ(wxViewAddViewer(view, &viewer, sizeof viewer), 0);
+  EXPECT_EQ(wxViewAddViewer(view, &viewer, sizeof viewer - 1), -1);
+  WXExtensionRec ext{};
+  g_strlcpy(ext.extension, "kvt", sizeof ext.extension);
+  g_strlcpy(ext.mime, "application/x-korvid-test", sizeof ext.mime);
+  ASSERT_EQ(wxViewAddExtension(view, &ext, sizeof ext), 0);
+  server->set("/doc.kvt", Answer{"application/octet-stream", "viewer data"});
+  server->set("/typed", Answer{"application/x-korvid-test", "typed data"});
+  const std::pair<const char*, const char*> cases[] = {{"/typed", "typed data"}, {"/doc.kvt", "viewer data"}};
+  for (auto& [path, content] : cases) {
+    SCOPED_TRACE(path);
+    unlink(seen.c_str());
+    EXPECT_EQ(load(server->url(path)), 0);
+    EXPECT_EQ(count(WXM_DOWNLOADQUERY), 0);
+    EXPECT_TRUE(pumpUntil([&] { return g_file_test(seen.c_str(), G_FILE_TEST_EXISTS); }, 5000));
+    EXPECT_EQ(readFile(seen), content);
+  }
+}
+
+}  // namespace
