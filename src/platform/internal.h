@@ -156,4 +156,10 @@ std::string itemText(GtkListStore* store, int index);
 bool itemStoreMessage(GtkListStore* store, uint32_t msg, MPARAM mp1, MPARAM mp2,
                       MRESULT* result);
 
+// ---- Container, notebook, value set (ctl_container, ctl_notebook, ctl_valueset) ----
+// Each registers its window class; calling it again changes nothing.
+void registerContainerClass();   // WC_CONTAINER
+void registerNotebookClass();    // WC_NOTEBOOK
+void registerValueSetClass();    // WC_VALUESET
+
 }  // namespace pm::detail
