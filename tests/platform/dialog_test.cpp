@@ -1,0 +1,515 @@
+// Dialogs from templates run modal and modeless with real controls, dialog units, the
+// item conveniences, and the message box and file dialog answered from inside their loop.
+#include <gtest/gtest.h>
+#include <glib/gstdio.h>
+#include <gtk/gtk.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "platform/ctl_button.h"
+#include "platform/ctl_entry.h"
+#include "platform/ctl_static.h"
+#include "platform/dialog.h"
+#include "platform/filedlg.h"
+#include "platform/gpi.h"
+#include "platform/internal.h"
+#include "platform/msgbox.h"
+#include "platform/queue.h"
+#include "platform/window.h"
+#include "support/pump.h"
+
+using namespace pm;
+
+namespace {
+
+// Takes a WM_QUIT that a modal loop posted again; false when there is none.
+bool takeQuit() {
+  QMSG q;
+  while (peekMsg(&q, true))
+    if (q.msg == WM_QUIT) return true;
+  return false;
+}
+
+// Runs run() (a modal call) while step runs from inside its loop every 10 ms until step
+// returns true. When the loop has not ended two seconds later it is ended with a WM_QUIT
+// and the test fails, so that a dialog that never shows or never answers cannot hang it.
+template <class Run>
+auto whileRunning(std::function<bool()> step, Run run) {
+  struct Job {
+    std::function<bool()> step;
+    bool stepDone = false;
+    int ticksLeft = 200;
+  } job{std::move(step)};
+  guint source = g_timeout_add(10, [](gpointer p) -> gboolean {
+    auto* job = static_cast<Job*>(p);
+    if (!job->stepDone) job->stepDone = job->step();
+    if (--job->ticksLeft == 0) {
+      ADD_FAILURE() << (job->stepDone ? "the loop did not end" : "the awaited state never came");
+      postQueueMsg(WM_QUIT);
+    }
+    return G_SOURCE_CONTINUE;
+  }, &job);
+  auto result = run();
+  g_source_remove(source);
+  if (job.ticksLeft <= 0) takeQuit();   // so that the next run does not end at once
+  return result;
+}
+
+void sendKey(GtkWidget* top, guint keyval) {
+  GdkEvent* ev = gdk_event_new(GDK_KEY_PRESS);
+  ev->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(top)));
+  ev->key.send_event = TRUE;
+  ev->key.keyval = keyval;
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
+                                        keyval, &keys, &count) && count > 0)
+    ev->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+  g_free(keys);
+  gdk_event_set_device(ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_widget_event(top, ev);
+  gdk_event_free(ev);
+}
+
+GtkWidget* gtkTop(HWND hwnd) { return detail::find(hwnd)->toplevel; }
+
+// The visible top-level GTK window of a type, e.g. the message box.
+GtkWidget* shownToplevel(GType type) {
+  GList* tops = gtk_window_list_toplevels();
+  GtkWidget* found = nullptr;
+  for (GList* l = tops; l && !found; l = l->next)
+    if (G_TYPE_CHECK_INSTANCE_TYPE(l->data, type) && gtk_widget_get_visible(GTK_WIDGET(l->data)))
+      found = GTK_WIDGET(l->data);
+  g_list_free(tops);
+  return found;
+}
+
+// A name dialog: a label, an entry, OK (default) and Cancel.
+constexpr uint16_t ID_LABEL = 101, ID_NAME = 102;
+const DlgTemplate nameDialog{
+    700, "Your name", 20, 20, 160, 60, 0,
+    {{WC_STATIC, "Name:", ID_LABEL, SS_TEXT | WS_VISIBLE, 6, 40, 30, 8},
+     {WC_ENTRYFIELD, "Ada", ID_NAME, ES_MARGIN | WS_VISIBLE | WS_TABSTOP, 40, 40, 110, 8},
+     {WC_BUTTON, "~OK", DID_OK, BS_PUSHBUTTON | BS_DEFAULT | WS_VISIBLE | WS_TABSTOP, 6, 6, 40, 14},
+     {WC_BUTTON, "~Cancel", DID_CANCEL, BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP, 52, 6, 40, 14}}};
+
+struct InitSeen {
+  HWND dlg = 0;
+  int count = 0;
+  HWND focusOffered = 0;
+  MPARAM params = 0;
+  std::string nameAtOk;
+  bool takeFocus = false;   // the procedure sets the focus on Cancel itself
+} seen;
+
+MRESULT nameDlgProc(HWND dlg, uint32_t msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_INITDLG:
+      ++seen.count;
+      seen.dlg = dlg;
+      seen.focusOffered = static_cast<HWND>(mp1);
+      seen.params = mp2;
+      if (!seen.takeFocus) return FALSE;
+      setFocus(windowFromId(dlg, DID_CANCEL));
+      return TRUE;
+    case WM_COMMAND:
+      if (short1FromMp(mp1) == DID_OK) seen.nameAtOk = queryDlgItemText(dlg, ID_NAME);
+      return defDlgProc(dlg, msg, mp1, mp2);
+    default:
+      return defDlgProc(dlg, msg, mp1, mp2);
+  }
+}
+
+MRESULT clientProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
+  return defWindowProc(hwnd, msg, mp1, mp2);
+}
+
+class Dialogs : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    detail::registerDialogClasses();
+    detail::registerStaticClasses();
+    detail::registerButtonClasses();
+    detail::registerEntryClasses();
+    registerClass("DialogTestClient", clientProc, 0, 0);
+    registerDialog(0, nameDialog.id, &nameDialog);
+  }
+  void SetUp() override {
+    seen = InitSeen{};
+    uint32_t flags = FCF_TITLEBAR;
+    frame = createStdWindow(HWND_DESKTOP, WS_VISIBLE, &flags, "DialogTestClient", "Owner", 0, 0,
+                            0, &client);
+    ASSERT_NE(frame, 0u);
+    setWindowPos(frame, 0, 100, 100, 400, 300, SWP_MOVE | SWP_SIZE);
+  }
+  void TearDown() override {
+    destroyWindow(frame);
+    testsupport::pumpFor(10);
+  }
+  HWND frame = 0, client = 0;
+};
+
+TEST_F(Dialogs, ModalRunDisablesTheOwnerAndReturnsTheButtonPressed) {
+  HWND dlg = loadDlg(HWND_DESKTOP, client, nameDlgProc, 0, nameDialog.id, nullptr);
+  ASSERT_NE(dlg, 0u);
+  EXPECT_FALSE(isWindowVisible(dlg)) << "a modal dialog shows only when it runs";
+  bool ownerWasDisabled = false;
+  auto pressOk = [&] {
+    if (!isWindowVisible(dlg)) return false;
+    ownerWasDisabled = !isWindowEnabled(frame);
+    setDlgItemText(dlg, ID_NAME, "Grace");
+    sendDlgItemMsg(dlg, DID_OK, BM_CLICK);
+    return true;
+  };
+  EXPECT_EQ(whileRunning(pressOk, [&] { return processDlg(dlg); }), DID_OK);
+  EXPECT_TRUE(ownerWasDisabled);
+  EXPECT_TRUE(isWindowEnabled(frame));
+  EXPECT_FALSE(isWindowVisible(dlg));
+  EXPECT_EQ(seen.nameAtOk, "Grace");
+  EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(gtkTop(dlg))), GTK_WINDOW(gtkTop(frame)));
+  destroyWindow(dlg);
+}
+
+TEST_F(Dialogs, KeysAndClosingEndTheRunAsPmDoes) {
+  const struct {
+    const char* what;
+    uint16_t focusId;
+    std::function<void(HWND)> act;
+    uint32_t result;
+  } cases[] = {
+      {"Enter in the entry presses the default button", ID_NAME,
+       [](HWND dlg) { sendKey(gtkTop(dlg), GDK_KEY_Return); }, DID_OK},
+      {"Enter on a push button presses that button", DID_CANCEL,
+       [](HWND dlg) { sendKey(gtkTop(dlg), GDK_KEY_Return); }, DID_CANCEL},
+      {"Esc cancels", ID_NAME, [](HWND dlg) { sendKey(gtkTop(dlg), GDK_KEY_Escape); },
+       DID_CANCEL},
+      {"closing the window cancels", ID_NAME, [](HWND dlg) { sendMsg(dlg, WM_CLOSE); },
+       DID_CANCEL},
+  };
+  for (const auto& c : cases) {
+    HWND dlg = loadDlg(HWND_DESKTOP, client, nameDlgProc, 0, nameDialog.id, nullptr);
+    ASSERT_NE(dlg, 0u);
+    auto act = [&] {
+      if (!isWindowVisible(dlg) || !gtk_widget_get_realized(gtkTop(dlg))) return false;
+      setFocus(windowFromId(dlg, c.focusId));
+      c.act(dlg);
+      return true;
+    };
+    EXPECT_EQ(whileRunning(act, [&] { return processDlg(dlg); }), c.result) << c.what;
+    destroyWindow(dlg);
+  }
+}
+
+// A dialog inside another window, as a notebook page is.
+constexpr uint16_t ID_PAGE_ENTRY = 201;
+const DlgTemplate pageDialog{
+    710, nullptr, 0, 24, 150, 14, WS_VISIBLE,
+    {{WC_ENTRYFIELD, "", ID_PAGE_ENTRY, ES_MARGIN | WS_VISIBLE | WS_TABSTOP, 4, 3, 100, 8}}};
+
+MRESULT pageProc(HWND dlg, uint32_t msg, MPARAM mp1, MPARAM mp2) {
+  return defDlgProc(dlg, msg, mp1, mp2);
+}
+
+TEST_F(Dialogs, KeysInAPageGoToTheDialogAroundIt) {
+  const struct {
+    guint key;
+    uint32_t result;
+  } cases[] = {{GDK_KEY_Escape, DID_CANCEL}, {GDK_KEY_Return, DID_OK}};
+  for (const auto& c : cases) {
+    HWND dlg = loadDlg(HWND_DESKTOP, client, nameDlgProc, 0, nameDialog.id, nullptr);
+    HWND page = createDlg(dlg, dlg, pageProc, &pageDialog, nullptr);
+    ASSERT_NE(page, 0u);
+    EXPECT_EQ(detail::find(page)->toplevel, nullptr);
+    auto act = [&] {
+      if (!isWindowVisible(dlg) || !gtk_widget_get_realized(gtkTop(dlg))) return false;
+      setFocus(windowFromId(page, ID_PAGE_ENTRY));
+      sendKey(gtkTop(dlg), c.key);
+      return true;
+    };
+    EXPECT_EQ(whileRunning(act, [&] { return processDlg(dlg); }), c.result) << c.key;
+    EXPECT_TRUE(queryWindowStyle(page) & WS_VISIBLE) << "the page itself stays";
+    destroyWindow(dlg);
+  }
+}
+
+TEST_F(Dialogs, QuitDuringTheRunEndsItAndReachesTheOuterLoop) {
+  HWND dlg = loadDlg(HWND_DESKTOP, client, nameDlgProc, 0, nameDialog.id, nullptr);
+  EXPECT_EQ(whileRunning([] { return postQueueMsg(WM_QUIT); }, [&] { return processDlg(dlg); }), 0u);
+  EXPECT_TRUE(takeQuit());
+  EXPECT_TRUE(isWindowEnabled(frame));
+  destroyWindow(dlg);
+}
+
+TEST_F(Dialogs, DlgBoxLoadsRunsAndDestroys) {
+  auto cancel = [] {
+    return isWindowVisible(seen.dlg) && sendDlgItemMsg(seen.dlg, DID_CANCEL, BM_CLICK) != 0;
+  };
+  auto run = [&] { return dlgBox(HWND_DESKTOP, client, nameDlgProc, 0, nameDialog.id, nullptr); };
+  EXPECT_EQ(whileRunning(cancel, run), DID_CANCEL);
+  EXPECT_FALSE(isWindow(seen.dlg));
+  EXPECT_EQ(dlgBox(HWND_DESKTOP, client, nameDlgProc, 0, 9999, nullptr), DID_ERROR);
+}
+
+TEST_F(Dialogs, ModelessDialogGetsItsParametersAndFocus) {
+  int params = 7;
+  for (bool takeFocus : {false, true}) {
+    seen = InitSeen{};
+    seen.takeFocus = takeFocus;
+    HWND dlg = loadDlg(HWND_DESKTOP, client, nameDlgProc, 0, nameDialog.id, &params);
+    ASSERT_NE(dlg, 0u);
+    EXPECT_EQ(seen.count, 1);
+    EXPECT_EQ(seen.params, reinterpret_cast<MPARAM>(&params));
+    EXPECT_EQ(seen.focusOffered, windowFromId(dlg, ID_NAME)) << "the first tab stop";
+    HWND focused = detail::focusWindowOf(GTK_WINDOW(gtkTop(dlg)));
+    EXPECT_EQ(focused, windowFromId(dlg, takeFocus ? DID_CANCEL : ID_NAME));
+    destroyWindow(dlg);
+  }
+}
+
+TEST_F(Dialogs, TemplateStyleVisibleShowsAtOnce) {
+  DlgTemplate shown = nameDialog;
+  shown.style |= WS_VISIBLE;
+  HWND dlg = createDlg(HWND_DESKTOP, client, nameDlgProc, &shown, nullptr);
+  ASSERT_NE(dlg, 0u);
+  EXPECT_TRUE(isWindowVisible(dlg));
+  EXPECT_EQ(gtk_window_get_title(GTK_WINDOW(gtkTop(dlg))), std::string("Your name"));
+  destroyWindow(dlg);
+}
+
+TEST_F(Dialogs, ItemsArePlacedInDialogUnitsOfTheDialogFont) {
+  HPS ps = createMemoryPS(1, 1);
+  setFont(ps, DIALOG_FONT);
+  FontMetrics fm{};
+  ASSERT_TRUE(queryFontMetrics(ps, &fm));
+  destroyMemoryPS(ps);
+  POINTL units[2] = {{4, 8}, {160, 60}};
+  ASSERT_TRUE(mapDlgPoints(units, 2, true));
+  EXPECT_EQ(units[0].x, fm.averageCharWidth);
+  EXPECT_EQ(units[0].y, fm.maxBaselineExt);
+  EXPECT_EQ(units[1].x, 160 * fm.averageCharWidth / 4);
+  EXPECT_EQ(units[1].y, 60 * fm.maxBaselineExt / 8);
+  POINTL back = units[0];
+  mapDlgPoints(&back, 1, false);
+  EXPECT_EQ(back.x, 4);
+  EXPECT_EQ(back.y, 8);
+
+  HWND dlg = loadDlg(HWND_DESKTOP, client, nameDlgProc, 0, nameDialog.id, nullptr);
+  SWP dswp, eswp;
+  ASSERT_TRUE(queryWindowPos(dlg, &dswp));
+  EXPECT_EQ(dswp.cx, units[1].x);
+  EXPECT_EQ(dswp.cy, units[1].y);
+  ASSERT_TRUE(queryWindowPos(windowFromId(dlg, ID_NAME), &eswp));
+  EXPECT_EQ(eswp.x, 40 * fm.averageCharWidth / 4);
+  EXPECT_EQ(eswp.y, 40 * fm.maxBaselineExt / 8);
+  EXPECT_EQ(eswp.cx, 110 * fm.averageCharWidth / 4);
+  EXPECT_EQ(queryPresParamFont(windowFromId(dlg, ID_NAME)), DIALOG_FONT);
+  destroyWindow(dlg);
+}
+
+TEST_F(Dialogs, ItemNumbersReadAndWritten) {
+  HWND dlg = loadDlg(HWND_DESKTOP, client, nameDlgProc, 0, nameDialog.id, nullptr);
+  const struct {
+    const char* text;
+    bool isSigned;
+    bool ok;
+    int32_t value;
+  } cases[] = {
+      {" 42 ", true, true, 42},    {"-5", true, true, -5},          {"-5", false, false, 0},
+      {"65535", false, true, 65535}, {"70000", false, false, 0},    {"32768", true, false, 0},
+      {"12a", true, false, 0},     {"", true, false, 0},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(setDlgItemText(dlg, ID_NAME, c.text));
+    int32_t value = -99;
+    EXPECT_EQ(queryDlgItemShort(dlg, ID_NAME, &value, c.isSigned), c.ok) << '"' << c.text << '"';
+    EXPECT_EQ(value, c.ok ? c.value : -99) << "untouched unless read: " << c.text;
+  }
+  setDlgItemShort(dlg, ID_NAME, -1, false);
+  EXPECT_EQ(queryDlgItemText(dlg, ID_NAME), "65535");
+  setDlgItemShort(dlg, ID_NAME, -1, true);
+  EXPECT_EQ(queryDlgItemText(dlg, ID_NAME), "-1");
+  destroyWindow(dlg);
+}
+
+// Message boxes, answered with Enter on what they preselect or by closing.
+
+uint32_t answerBox(HWND owner, uint32_t style, guint key, std::string* defaultLabel) {
+  auto answer = [=] {
+    GtkWidget* box = shownToplevel(GTK_TYPE_MESSAGE_DIALOG);
+    if (!box || !gtk_widget_get_realized(box)) return false;
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(box));
+    GtkWidget* def = gtk_window_get_default_widget(GTK_WINDOW(box));
+    *defaultLabel = def && def == focus ? gtk_button_get_label(GTK_BUTTON(def)) : "(none)";
+    if (key) sendKey(box, key);
+    else gtk_window_close(GTK_WINDOW(box));
+    return true;
+  };
+  return whileRunning(answer, [=] {
+    return messageBox(HWND_DESKTOP, owner, "Delete\n<file>\nAre you sure?",
+                      "Korvid - Delete file", 0, style | MB_MOVEABLE);
+  });
+}
+
+TEST_F(Dialogs, MessageBoxKindsAnswerWithWhatTheyPreselect) {
+  const struct {
+    uint32_t style;
+    guint key;   // 0: the window is closed
+    const char* preselected;
+    uint32_t result;
+  } cases[] = {
+      {MB_OK | MB_INFORMATION, GDK_KEY_Return, "_OK", MBID_OK},
+      {MB_YESNO | MB_QUERY | MB_DEFBUTTON1, GDK_KEY_Return, "_Yes", MBID_YES},
+      {MB_YESNO | MB_QUERY | MB_DEFBUTTON2, GDK_KEY_Return, "_No", MBID_NO},
+      {MB_YESNO | MB_WARNING, 0, "_Yes", MBID_NO},
+      {MB_OK | MB_ERROR, 0, "_OK", MBID_OK},
+  };
+  for (const auto& c : cases) {
+    std::string preselected;
+    EXPECT_EQ(answerBox(client, c.style, c.key, &preselected), c.result) << std::hex << c.style;
+    EXPECT_EQ(preselected, c.preselected) << std::hex << c.style;
+  }
+  EXPECT_EQ(messageBox(HWND_DESKTOP, client, "x", "y", 0, 0x000F), MBID_ERROR);
+}
+
+TEST_F(Dialogs, MessageBoxIsModalOverItsOwnerAndShowsTitleAndText) {
+  bool checked = false;
+  auto check = [&] {
+    GtkWidget* box = shownToplevel(GTK_TYPE_MESSAGE_DIALOG);
+    if (!box) return false;
+    EXPECT_TRUE(gtk_window_get_modal(GTK_WINDOW(box)));
+    EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(box)), GTK_WINDOW(gtkTop(frame)));
+    EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(box)), "Korvid - Information");
+    gchar* text = nullptr;
+    GtkMessageType type;
+    g_object_get(box, "text", &text, "message-type", &type, nullptr);
+    EXPECT_STREQ(text, "Saved.\n<page.htm>");
+    EXPECT_EQ(type, GTK_MESSAGE_INFO);
+    g_free(text);
+    checked = true;
+    gtk_dialog_response(GTK_DIALOG(box), MBID_OK);
+    return true;
+  };
+  auto show = [&] {
+    return messageBox(HWND_DESKTOP, client, "Saved.\n<page.htm>", "Korvid - Information", 0,
+                      MB_OK | MB_INFORMATION);
+  };
+  EXPECT_EQ(whileRunning(check, show), MBID_OK);
+  EXPECT_TRUE(checked);
+}
+
+// File dialogs in a folder of their own.
+
+class FileDialogs : public Dialogs {
+ protected:
+  // The chooser keeps its state in the desktop settings and lists chosen files as recent;
+  // a test run leaves neither behind.
+  static void SetUpTestSuite() {
+    Dialogs::SetUpTestSuite();
+    g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+    g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
+  }
+  void SetUp() override {
+    Dialogs::SetUp();
+    char tmpl[] = "/tmp/korvid-filedlg-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir = tmpl;
+    for (const char* name : {"page.htm", "OTHER.HTM", "notes.txt"})
+      g_file_set_contents((dir + "/" + name).c_str(), "x", 1, nullptr);
+  }
+  void TearDown() override {
+    for (const char* name : {"page.htm", "OTHER.HTM", "notes.txt"})
+      g_remove((dir + "/" + name).c_str());
+    g_rmdir(dir.c_str());
+    Dialogs::TearDown();
+  }
+  FILEDLG request(uint32_t fl, const std::string& initial) {
+    FILEDLG fd{};
+    fd.cbSize = sizeof fd;
+    fd.fl = fl;
+    fd.pszTitle = "Korvid - Select file to open";
+    std::strcpy(fd.szFullFile, initial.c_str());
+    return fd;
+  }
+  std::string dir;
+};
+
+bool filterMatches(GtkFileFilter* filter, const char* name) {
+  GtkFileFilterInfo info{};
+  info.contains = GTK_FILE_FILTER_DISPLAY_NAME;
+  info.display_name = name;
+  return gtk_file_filter_filter(filter, &info);
+}
+
+TEST_F(FileDialogs, OpenStartsInTheFolderWithThePatternAndReturnsTheChoice) {
+  FILEDLG fd = request(FDS_OPEN_DIALOG | FDS_CENTER, dir + "/*.htm");
+  std::string folder, filterName;
+  bool anyCase = false, othersOut = false;
+  std::string choice = dir + "/page.htm";
+  auto choose = [&] {
+    GtkWidget* dialog = shownToplevel(GTK_TYPE_FILE_CHOOSER_DIALOG);
+    if (!dialog) return false;
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    if (folder.empty()) {
+      gchar* f = gtk_file_chooser_get_current_folder(chooser);
+      folder = f ? f : "";
+      g_free(f);
+      GtkFileFilter* filter = gtk_file_chooser_get_filter(chooser);
+      filterName = filter ? gtk_file_filter_get_name(filter) : "";
+      anyCase = filter && filterMatches(filter, "OTHER.HTM") && filterMatches(filter, "page.htm");
+      othersOut = filter && !filterMatches(filter, "notes.txt");
+      EXPECT_EQ(gtk_file_chooser_get_action(chooser), GTK_FILE_CHOOSER_ACTION_OPEN);
+    }
+    // GTK drops a selection and ignores an answer while it still reads the folder, so
+    // both are repeated until it takes them.
+    gchar* selected = gtk_file_chooser_get_filename(chooser);
+    if (selected && choice == selected) gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    else gtk_file_chooser_select_filename(chooser, choice.c_str());
+    g_free(selected);
+    return false;
+  };
+  EXPECT_NE(whileRunning(choose, [&] { return fileDlg(HWND_DESKTOP, client, &fd); }), 0u);
+  EXPECT_EQ(folder, dir);
+  EXPECT_EQ(filterName, "*.htm");
+  EXPECT_TRUE(anyCase) << "patterns match either case";
+  EXPECT_TRUE(othersOut);
+  EXPECT_EQ(fd.lReturn, static_cast<int32_t>(DID_OK));
+  EXPECT_EQ(std::string(fd.szFullFile), choice);
+}
+
+TEST_F(FileDialogs, SaveAsProposesTheNameAndCancelKeepsTheRecord) {
+  FILEDLG fd = request(FDS_SAVEAS_DIALOG, dir + "/WEBMAP.HTM");
+  std::string proposed;
+  auto save = [&] {
+    GtkWidget* dialog = shownToplevel(GTK_TYPE_FILE_CHOOSER_DIALOG);
+    if (!dialog) return false;
+    GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+    gchar* name = gtk_file_chooser_get_current_name(chooser);
+    proposed = name ? name : "";
+    g_free(name);
+    EXPECT_EQ(gtk_file_chooser_get_action(chooser), GTK_FILE_CHOOSER_ACTION_SAVE);
+    gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+    return false;   // as with opening, the answer is repeated until GTK takes it
+  };
+  EXPECT_NE(whileRunning(save, [&] { return fileDlg(HWND_DESKTOP, client, &fd); }), 0u);
+  EXPECT_EQ(proposed, "WEBMAP.HTM");
+  EXPECT_EQ(fd.lReturn, static_cast<int32_t>(DID_OK));
+  EXPECT_EQ(std::string(fd.szFullFile), dir + "/WEBMAP.HTM");
+
+  FILEDLG cancelled = request(FDS_SAVEAS_DIALOG, dir + "/x.htm");
+  auto cancel = [] {
+    GtkWidget* dialog = shownToplevel(GTK_TYPE_FILE_CHOOSER_DIALOG);
+    if (dialog) gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
+    return dialog != nullptr;
+  };
+  EXPECT_NE(whileRunning(cancel, [&] { return fileDlg(HWND_DESKTOP, client, &cancelled); }), 0u);
+  EXPECT_EQ(cancelled.lReturn, static_cast<int32_t>(DID_CANCEL));
+  EXPECT_EQ(std::string(cancelled.szFullFile), dir + "/x.htm");
+
+  FILEDLG bad = request(FDS_OPEN_DIALOG, "*.htm");
+  bad.cbSize = 4;
+  EXPECT_EQ(fileDlg(HWND_DESKTOP, client, &bad), 0u);
+}
+
+}  // namespace
