@@ -1,0 +1,170 @@
+// The page shown: text search, display options, visited links, the options records and
+// the pointer moving over links.
+#include "engine/fixture.h"
+#include "support/pump.h"
+
+using namespace testsupport;
+
+namespace {
+
+class EnginePage : public EngineTest {};
+
+TEST_F(EnginePage, FindWalksTheMatchesAndReportsTheEnd) {
+  ASSERT_EQ(load(fileUrl("find.html")), 0);
+  WXTextPos pos{}, from{};
+  ASSERT_EQ(wxViewFind(view, 0, nullptr, &pos, "needle"), 0);
+  EXPECT_EQ(pos.match, 0);
+  EXPECT_EQ(script("return getSelection().toString();"), "\"Needle\"");
+  from = pos;
+  ASSERT_EQ(wxViewFind(view, 0, &from, &pos, "needle"), 0);
+  EXPECT_EQ(pos.match, 1);
+  from = pos;
+  ASSERT_EQ(wxViewFind(view, 0, &from, &pos, "needle"), 0);
+  EXPECT_EQ(pos.match, 2);
+  EXPECT_EQ(script("return getSelection().toString();"), "\"NEEDLE\"");
+  from = pos;
+  EXPECT_EQ(wxViewFind(view, 0, &from, &pos, "needle"), -1);
+  EXPECT_EQ(wxViewQueryStatus(view), WXSTATUS_END);
+  // Backward from the top starts at the last match and walks up to the first.
+  ASSERT_EQ(wxViewFind(view, 1, nullptr, &pos, "needle"), 0);
+  EXPECT_EQ(pos.match, 2);
+  EXPECT_EQ(wxViewQueryStatus(view), 0);
+  from = WXTextPos{1, 0};
+  ASSERT_EQ(wxViewFind(view, 1, &from, &pos, "needle"), 0);
+  EXPECT_EQ(pos.match, 0);
+  from = pos;
+  EXPECT_EQ(wxViewFind(view, 1, &from, &pos, "needle"), -1);
+  EXPECT_EQ(wxViewQueryStatus(view), WXSTATUS_END);
+  EXPECT_EQ(wxViewFind(view, 0, nullptr, &pos, "zebra"), -1);
+  EXPECT_EQ(wxViewQueryStatus(view), 0);
+  EXPECT_EQ(wxViewFind(view, 0, nullptr, &pos, ""), -1);
+}
+
+TEST_F(EnginePage, OptionRecordsKeepWhatWebKitDoesNotUse) {
+  WXDisplayOpts d{};
+  ASSERT_EQ(wxViewQueryDisplayOpts(view, &d, sizeof d), 0);
+  EXPECT_STREQ(d.face, "Helvetica");
+  d.preview = 7, d.gifPrecise = 8, d.gifSmeared = 9, d.preferInternal = 0, d.ignoreImageErrors = 11;
+  ASSERT_EQ(wxViewSetDisplayOpts(view, &d, sizeof d), 0);
+  WXDisplayOpts back{};
+  ASSERT_EQ(wxViewQueryDisplayOpts(view, &back, sizeof back), 0);
+  EXPECT_EQ(memcmp(&d, &back, sizeof d), 0);
+
+  WXCacheOpts c{};
+  ASSERT_EQ(wxViewQueryCacheOpts(view, &c, sizeof c), 0);
+  c.keepImages = 0, c.pages = 77, c.images = 99;
+  ASSERT_EQ(wxViewSetCacheOpts(view, &c, sizeof c), 0);
+  WXCacheOpts cback{};
+  ASSERT_EQ(wxViewQueryCacheOpts(view, &cback, sizeof cback), 0);
+  EXPECT_EQ(memcmp(&c, &cback, sizeof c), 0);
+
+  WXNetworkOpts n{};
+  g_strlcpy(n.email, "me@example.test", sizeof n.email);
+  g_strlcpy(n.newsServer, "news.example.test", sizeof n.newsServer);
+  g_strlcpy(n.gateway, "proxy.example.test:8080", sizeof n.gateway);
+  g_strlcpy(n.socks, "socks.example.test:1080", sizeof n.socks);
+  ASSERT_EQ(wxViewSetNetworkOpts(view, &n, sizeof n), 0);
+  WXNetworkOpts nback{};
+  ASSERT_EQ(wxViewQueryNetworkOpts(view, &nback, sizeof nback), 0);
+  EXPECT_EQ(memcmp(&n, &nback, sizeof n), 0);
+  ASSERT_EQ(wxViewSetProxyFlags(view, WXPROXY_SOCKS), 0);
+  ASSERT_EQ(wxViewQueryNetworkOpts(view, &nback, sizeof nback), 0);
+  EXPECT_EQ(nback.proxyFlags, static_cast<uint32_t>(WXPROXY_SOCKS));
+
+  // Wrong sizes are refused, among them the other network layout.
+  EXPECT_EQ(wxViewSetDisplayOpts(view, &d, 79), -1);
+  EXPECT_EQ(wxViewQueryCacheOpts(view, &c, 271), -1);
+  char big[5124] = {};
+  EXPECT_EQ(wxViewSetNetworkOpts(view, big, sizeof big), -1);
+  EXPECT_EQ(wxViewQueryNetworkOpts(view, big, sizeof big), -1);
+}
+
+TEST_F(EnginePage, DisplayOptionsChangeFaceSizeAndImages) {
+  static const unsigned char png[] = {
+      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0, 0, 0, 0x0D, 0x49, 0x48, 0x44, 0x52, 0, 0, 0, 1, 0, 0, 0, 1, 8,
+      6, 0, 0, 0, 0x1F, 0x15, 0xC4, 0x89, 0, 0, 0, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0,
+      0xF0, 0x1F, 0, 0x05, 0, 0x01, 0xFF, 0x89, 0x99, 0x3D, 0x1D, 0, 0, 0, 0, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42,
+      0x60, 0x82};
+  server->set("/dot.png", Answer{"image/png", std::string(reinterpret_cast<const char*>(png), sizeof png)});
+  server->set("/dot2.png", Answer{"image/png", std::string(reinterpret_cast<const char*>(png), sizeof png)});
+  const std::string text = "<body><span id=s>The quick brown fox</span>"
+                           "<span id=m style='font-family:monospace;font-size:var(--z)'>The quick brown fox</span>"
+                           "<span id=r style='font-family:serif;font-size:var(--z)'>The quick brown fox</span>"
+                           "<img id=i src='IMAGE'></body>";
+  auto page = [&](const char* image, const char* size) {
+    std::string t = text;
+    t.replace(t.find("IMAGE"), 5, image);
+    return "<style>:root{--z:" + std::string(size) + "}</style>" + t;
+  };
+  server->set("/text", Answer{"text/html", page("/dot.png", "24px")});
+  server->set("/text2", Answer{"text/html", page("/dot2.png", "12px")});
+  WXDisplayOpts d{};
+  ASSERT_EQ(wxViewQueryDisplayOpts(view, &d, sizeof d), 0);
+  g_strlcpy(d.face, "Courier", sizeof d.face);
+  d.size = 3;
+  d.loadImages = 0;
+  ASSERT_EQ(wxViewSetDisplayOpts(view, &d, sizeof d), 0);
+  ASSERT_EQ(load(server->url("/text")), 0);
+  EXPECT_EQ(server->hits("/dot.png"), 0);
+  EXPECT_EQ(script("return document.getElementById('i').naturalWidth;"), "0");
+  EXPECT_EQ(script("return getComputedStyle(document.body).fontSize;"), "\"24px\"");
+  EXPECT_EQ(script("return document.getElementById('s').offsetWidth == document.getElementById('m').offsetWidth;"),
+            "true");
+  d.loadImages = 1;
+  g_strlcpy(d.face, "Times Roman", sizeof d.face);
+  d.size = 0;
+  ASSERT_EQ(wxViewSetDisplayOpts(view, &d, sizeof d), 0);
+  ASSERT_EQ(load(server->url("/text2")), 0);
+  EXPECT_EQ(server->hits("/dot2.png"), 1);
+  EXPECT_EQ(script("return document.getElementById('i').naturalWidth;"), "1");
+  EXPECT_EQ(script("return getComputedStyle(document.body).fontSize;"), "\"12px\"");
+  EXPECT_EQ(script("var w = id => document.getElementById(id).offsetWidth; return [w('s') == w('r'), w('s') == w('m')];"),
+            "[true,false]");
+}
+
+TEST_F(EnginePage, VisitedLinksTakeTheVisitedColour) {
+  server->set("/list", Answer{"text/html", "<body><a id=a href='/a'>A</a> <a id=b href='/b#part'>B</a></body>"});
+  WXDisplayOpts d{};
+  ASSERT_EQ(wxViewQueryDisplayOpts(view, &d, sizeof d), 0);
+  d.linkColor = pm::CLR_BLUE;
+  d.visitedColor = pm::CLR_RED;
+  ASSERT_EQ(wxViewSetDisplayOpts(view, &d, sizeof d), 0);
+  ASSERT_EQ(wxViewSetVisited(view, server->url("/b").c_str(), 1), 0);
+  ASSERT_EQ(load(server->url("/list")), 0);
+  const char* colours = "return getComputedStyle(document.getElementById('a')).color + '|' + "
+                        "getComputedStyle(document.getElementById('b')).color;";
+  EXPECT_EQ(script(colours), "\"rgb(0, 0, 255)|rgb(255, 0, 0)\"");
+  // A URL marked while the page is shown takes the colour at once.
+  ASSERT_EQ(wxViewSetVisited(view, server->url("/a").c_str(), 1), 0);
+  EXPECT_TRUE(pumpUntil([&] { return script(colours) == "\"rgb(255, 0, 0)|rgb(255, 0, 0)\""; }, 2000));
+}
+
+TEST_F(EnginePage, PointerOverALinkIsReported) {
+  ASSERT_EQ(load(fileUrl("page.html")), 0);
+  GtkWidget* web = GTK_WIDGET(engine::viewOf(view)->web);
+  GdkEvent* ev = gdk_event_new(GDK_MOTION_NOTIFY);
+  ev->motion.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(web)));
+  ev->motion.x = 70;
+  ev->motion.y = 30;
+  gdk_event_set_device(ev, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default())));
+  notes.clear();
+  gtk_main_do_event(ev);
+  gdk_event_free(ev);
+  ASSERT_TRUE(pumpUntil([&] { return count(WXM_POINTERMOVED) > 0; }, 3000));
+  pm::MPARAM pos = last(WXM_POINTERMOVED)->value;
+  EXPECT_EQ(pm::short1FromMp(pos), 70);
+  EXPECT_EQ(pm::short2FromMp(pos), 600 - 1 - 30);
+  WXLinkRef link{};
+  ASSERT_EQ(wxViewQueryLinkAt(view, pm::short1FromMp(pos), pm::short2FromMp(pos), &link), 0);
+  char url[256];
+  ASSERT_EQ(wxViewQueryLinkURL(view, &link, url, sizeof url), 0);
+  EXPECT_EQ(std::string(url), fileUrl("second.html"));
+}
+
+TEST_F(EnginePage, VersionIsWebKits) {
+  uint16_t v = wxQueryVersion();
+  EXPECT_EQ(v >> 8, static_cast<int>(webkit_get_major_version()));
+  EXPECT_EQ(v & 0xFF, static_cast<int>(webkit_get_minor_version()));
+}
+
+}  // namespace
