@@ -1,12 +1,14 @@
 // Program start under the names the browser uses (the editor, command files and their
 // processors) with filled-in parameters kept whole, and the shared blocks' operations.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -148,6 +150,85 @@ TEST_F(XuStartProgramTest, ProgramThatCannotStartGivesZero) {
   EXPECT_EQ(XuStartProgram(notify, "", "true", Args{}, "/nonexistent/dir"), 0);
   xutest::pumpFor(30);
   EXPECT_TRUE(endCodes.empty());
+}
+
+// The output of a command line, its last line end cut.
+std::string capture(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char chunk[512];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, p)) > 0;) out.append(chunk, n);
+    pclose(p);
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+// Polls command under the layer's loop until its output satisfies done.
+std::string waitForOutput(const std::string& command,
+                          const std::function<bool(const std::string&)>& done) {
+  std::string out;
+  xutest::pumpUntil([&] {
+    out = capture(command);
+    return done(out);
+  }, 10000);
+  return out;
+}
+
+// The real editor under the display: a file of several megabytes with CRLF line ends,
+// its name in the title, a question before a changed text is lost, and Save answering it.
+TEST_F(XuStartProgramTest, EditorShowsTheFileAndAsksBeforeLosingChanges) {
+  const std::string program = std::string(XuProgramDirectory()) + "../korvid-edit";
+  ASSERT_TRUE(std::filesystem::exists(program)) << "build the korvid-edit target first";
+  EditorVariable editor;
+  editor.set(program.c_str());
+  std::string text;
+  for (int i = 0; text.size() < 3 * 1024 * 1024; ++i)
+    text += "Line " + std::to_string(i) + " of a long readme file\r\n";
+  write("notes 1.txt", text, 0640);
+  const std::string file = dir + "/notes 1.txt";
+  ASSERT_EQ(XuStartProgram(notify, "Readme: Korvid", "E.EXE", file.c_str(), nullptr), 1);
+
+  auto found = [](const std::string& out) { return !out.empty(); };
+  std::string window =
+      waitForOutput("xdotool search --onlyvisible --name 'notes 1\\.txt - Korvid Editor'", found);
+  ASSERT_FALSE(window.empty());
+  window = window.substr(0, window.find('\n'));
+  EXPECT_EQ(capture("xdotool getwindowname " + window),
+            "notes 1.txt - Korvid Editor (" + dir + ")");
+  const std::string pid = capture("xdotool getwindowpid " + window);
+  ASSERT_FALSE(pid.empty());
+  // An editor that a failed check leaves open is ended with the test.
+  struct EndEditor {
+    pid_t pid;
+    ~EndEditor() {
+      if (endCodes.empty()) kill(pid, SIGKILL);
+    }
+  } endEditor{pid_t(std::stoi(pid))};
+
+  capture("xdotool windowfocus --sync " + window + " type --delay 20 'added '");
+  EXPECT_EQ(waitForOutput("xdotool getwindowname " + window,
+                          [](const std::string& out) { return out.starts_with("*"); }),
+            "*notes 1.txt - Korvid Editor (" + dir + ")");
+  capture("xdotool windowfocus --sync " + window + " key ctrl+q");
+  std::string windows = waitForOutput("xdotool search --onlyvisible --pid " + pid,
+                                      [](const std::string& out) {
+                                        return out.find('\n') != std::string::npos;
+                                      });
+  ASSERT_NE(windows.find('\n'), std::string::npos) << "no question before closing";
+  EXPECT_TRUE(endCodes.empty());
+  std::string question = windows.find(window) == 0 ? windows.substr(window.size() + 1)
+                                                   : windows.substr(0, windows.find('\n'));
+  capture("xdotool windowfocus --sync " + question + " key Return");
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_EQ(endCodes[0], 0);
+
+  std::ifstream in(file, std::ios::binary);
+  std::string saved((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(saved.size(), text.size() + 6);
+  EXPECT_TRUE(saved == "added " + text) << saved.substr(0, 80);
+  EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms(0640));
 }
 
 class XuShare : public ::testing::Test {
