@@ -9,8 +9,6 @@
 namespace pm::detail {
 namespace {
 
-// The window style that starts a group of dialog items (WS_GROUP of the dialog code).
-constexpr uint32_t kGroupStyle = 0x00010000u;
 
 struct ButtonExt : Extension {
   bool quiet = false;
@@ -62,10 +60,10 @@ void uncheckGroupMates(Window* w) {
   auto it = std::find(kids.begin(), kids.end(), w->hwnd);
   if (it == kids.end()) return;
   size_t at = static_cast<size_t>(it - kids.begin()), first = at, last = at;
-  while (first > 0 && !(find(kids[first])->style & kGroupStyle) && isRadio(find(kids[first - 1])))
+  while (first > 0 && !(find(kids[first])->style & WS_GROUP) && isRadio(find(kids[first - 1])))
     --first;
   while (last + 1 < kids.size() && isRadio(find(kids[last + 1])) &&
-         !(find(kids[last + 1])->style & kGroupStyle))
+         !(find(kids[last + 1])->style & WS_GROUP))
     ++last;
   std::vector<HWND> mates(kids.begin() + static_cast<long>(first), kids.begin() + static_cast<long>(last) + 1);
   for (HWND mate : mates)

@@ -16,11 +16,6 @@ inline constexpr const char* WC_DIALOG = "#D";
 // The font of every dialog and the one its units are measured in.
 inline constexpr const char* DIALOG_FONT = "9.Helv";
 
-// Item styles: WS_GROUP starts a group of radio buttons; the first WS_TABSTOP item takes
-// the focus.
-constexpr uint32_t WS_GROUP = 0x00010000u;
-constexpr uint32_t WS_TABSTOP = 0x00020000u;
-
 // Places and sizes in dialog units: 4 horizontal units are the average character width,
 // 8 vertical units the character height of DIALOG_FONT; origin at the bottom left.
 struct DlgItem {

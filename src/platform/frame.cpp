@@ -12,9 +12,14 @@ namespace {
 
 struct FrameExt : Extension {
   GtkWidget* box = nullptr;      // menu bar above the body
-  GtkWidget* menuBar = nullptr;
   uint32_t createFlags = 0;
 };
+
+// The menu bar is looked up each time: the program may destroy the menu window first.
+GtkWidget* frameMenuBar(HWND frame) {
+  HWND menu = windowFromId(frame, FID_MENU);
+  return menu ? menuWidget(menu) : nullptr;
+}
 
 HWND activeWindow = 0;   // the last toplevel that became active, for displays without a WM
 
@@ -212,6 +217,18 @@ bool initialize() {
   if (!gtk_init_check(nullptr, nullptr)) return false;
   done = true;
   registerClass(WC_FRAME, frameProc, CS_FRAME | CS_SIZEREDRAW, 8);
+  registerMenuClasses();
+  registerDialogClasses();
+  registerStaticClasses();
+  registerButtonClasses();
+  registerEntryClasses();
+  registerListBoxClasses();
+  registerComboClasses();
+  registerSpinClasses();
+  registerMleClasses();
+  registerContainerClass();
+  registerNotebookClass();
+  registerValueSetClass();
   createMsgQueue();
   return true;
 }
@@ -244,7 +261,6 @@ HWND createStdWindow(HWND parent, uint32_t frameStyle, uint32_t* createFlags,
     GtkWidget* bar = nullptr;
     createFrameMenu(frame, resModule, resId, &bar);
     if (bar) {
-      ext->menuBar = bar;
       gtk_box_pack_start(GTK_BOX(ext->box), bar, FALSE, FALSE, 0);
       gtk_widget_show_all(bar);
     }
@@ -253,7 +269,7 @@ HWND createStdWindow(HWND parent, uint32_t frameStyle, uint32_t* createFlags,
   if (fl & FCF_ICON) setFrameIcon(frame, resModule, resId);
   if (clientClass && *clientClass) {
     int menuHeight = 0;
-    if (ext->menuBar) gtk_widget_get_preferred_height(ext->menuBar, &menuHeight, nullptr);
+    if (GtkWidget* bar = frameMenuBar(frame)) gtk_widget_get_preferred_height(bar, &menuHeight, nullptr);
     HWND c = createWindow(frame, clientClass, nullptr, clientStyle | WS_VISIBLE, 0, 0, cx,
                           std::max(0, cy - menuHeight), frame, HWND_BOTTOM, FID_CLIENT);
     if (client) *client = c;
@@ -266,7 +282,7 @@ bool setFrameControls(HWND frame, bool present) {
   Window* w = find(frame);
   if (!isFrame(w) || !w->toplevel) return false;
   auto* ext = static_cast<FrameExt*>(w->ext);
-  if (ext->menuBar) gtk_widget_set_visible(ext->menuBar, present);
+  if (GtkWidget* bar = frameMenuBar(frame)) gtk_widget_set_visible(bar, present);
   gtk_window_set_decorated(GTK_WINDOW(w->toplevel),
                            present && (ext->createFlags & (FCF_TITLEBAR | FCF_SYSMENU)));
   return true;

@@ -95,6 +95,7 @@ void setFrameAccelTable(HWND frame, uint32_t module, uint16_t id);
 bool translateAccel(HWND frame, uint16_t kcFlags, uint16_t ch, uint16_t vk);
 // menu.cpp: the GtkMenuBar or GtkMenu of a menu window, nullptr for other windows.
 GtkWidget* menuWidget(HWND menu);
+void registerMenuClasses();       // WC_MENU
 
 // gpi.cpp: a presentation space over a cairo context whose surface has the given height
 // (for the y flip); owned by the caller, freed with freePS.

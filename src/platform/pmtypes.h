@@ -57,6 +57,10 @@ constexpr uint32_t WS_SAVEBITS = 0x04000000u;
 constexpr uint32_t WS_SYNCPAINT = 0x02000000u;
 constexpr uint32_t WS_MINIMIZED = 0x01000000u;
 constexpr uint32_t WS_MAXIMIZED = 0x00800000u;
+// Dialog items: WS_GROUP starts a group of radio buttons; the first WS_TABSTOP item of a
+// dialog takes the focus.
+constexpr uint32_t WS_GROUP = 0x00010000u;
+constexpr uint32_t WS_TABSTOP = 0x00020000u;
 
 // Class styles.
 constexpr uint32_t CS_MOVENOTIFY = 0x0001;

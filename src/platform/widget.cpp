@@ -483,10 +483,16 @@ HWND queryCapture() { return find(captureWindow) ? captureWindow : 0; }
 bool setFocus(HWND hwnd) {
   Window* w = find(hwnd);
   if (!w || !w->widget) return false;
-  GtkWidget* target = w->inner ? w->inner : w->widget;
-  if (!w->inner) gtk_widget_set_can_focus(target, TRUE);
   // The toplevel's set-focus handler (frame.cpp) sends the WM_SETFOCUS pair.
-  gtk_widget_grab_focus(target);
+  if (!w->inner) {
+    gtk_widget_set_can_focus(w->widget, TRUE);
+    gtk_widget_grab_focus(w->widget);
+  } else if (gtk_widget_get_can_focus(w->inner)) {
+    gtk_widget_grab_focus(w->inner);
+  } else {
+    // A wrapper such as a scrolled window: its first focusable descendant takes it.
+    gtk_widget_child_focus(w->inner, GTK_DIR_TAB_FORWARD);
+  }
   return true;
 }
 

@@ -296,7 +296,7 @@ bool setWindowPos(HWND hwnd, HWND insertBehind, int32_t x, int32_t y, int32_t cx
                   uint32_t fl) {
   Window* w = find(hwnd);
   if (!w) return false;
-  if (isFrame(w) && (fl & (SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE))) {
+  if (isFrame(w) && w->toplevel && (fl & (SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE))) {
     GtkWindow* top = GTK_WINDOW(w->toplevel);
     // The frame hears of the change before it happens, as the state event may never come
     // where no window manager runs.
