@@ -2,6 +2,7 @@
 // table and hover frame, clicks released inside, the hot button and its timer, the states.
 #include "controls/xubuttonbar.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "controls/xuhoverbox.h"
@@ -215,6 +216,8 @@ int32_t XuButtonBarSetItem(XuButtonBar* bar, int32_t index, int32_t id, int32_t 
   item.bitmapId = bitmapId;
   item.downBitmapId = downBitmapId;
   item.state = state;
+  deleteBitmap(item.normalBitmap);
+  deleteBitmap(item.downBitmap);
   item.normalBitmap = item.downBitmap = nullptr;
   if (kind == XU_ITEM_BUTTON) {
     HPS hps = getPS(bar->owner);

@@ -2,6 +2,7 @@
 // that hides it once the pointer has left its target; and the library's pointer test.
 #include "controls/xuhoverbox.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/gpi.h"

@@ -2,6 +2,7 @@
 // frames, owner-drawn fields, texts with their leading space, colours, font and alignment.
 #include "controls/xustatusbar.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/ctl_button.h"

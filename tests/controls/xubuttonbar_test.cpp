@@ -209,6 +209,12 @@ TEST_F(XuButtonBarTest, PaintingFollowsPressAndEntryState) {
     sendMsg(b, BM_SETHILITE, 0, 0);
     enableWindow(b, true);
   }
+  // An image that cannot be loaded leaves the button empty.
+  EXPECT_EQ(XuButtonBarSetItem(&bar_, 1, 2, XU_ITEM_BUTTON, kModule, 99, 0, 0, "", ""), 1);
+  EXPECT_EQ(bar_.items[1].normalBitmap, nullptr);
+  invalidateRect(button(2), nullptr, false);
+  xutest::Pixels shown(button(2));
+  EXPECT_EQ(shown.at(10, 10), xutest::rgb(CLR_PALEGRAY));
 }
 
 TEST_F(XuButtonBarTest, HotButtonIsFramedUnlessHalftone) {
