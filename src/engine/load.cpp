@@ -498,8 +498,8 @@ std::string unescaped(const std::string& text) {
   return out;
 }
 
-std::string escaped(const std::string& text) {
-  char* e = g_uri_escape_string(text.c_str(), nullptr, FALSE);
+std::string escaped(const std::string& text, const char* allowed = nullptr) {
+  char* e = g_uri_escape_string(text.c_str(), allowed, FALSE);
   std::string out = e;
   g_free(e);
   return out;
@@ -519,7 +519,7 @@ std::string mailAddress(const std::string& url, const WXLoadRequest* req) {
   };
   std::string addr = field("mailaddr=", "&mailsubj=");
   if (addr.empty()) addr = to;
-  return "mailto:" + escaped(unescaped(addr)) + "?subject=" + escaped(unescaped(field("&mailsubj=", "&mailbody="))) +
+  return "mailto:" + escaped(unescaped(addr), "@,") + "?subject=" + escaped(unescaped(field("&mailsubj=", "&mailbody="))) +
          "&body=" + escaped(unescaped(field("&mailbody=", nullptr)));
 }
 

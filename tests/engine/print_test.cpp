@@ -1,0 +1,75 @@
+// Printing on named queues of a private CUPS server that keeps every job as a file.
+#include <unistd.h>
+
+#include "engine/fixture.h"
+#include "support/pump.h"
+
+using namespace testsupport;
+
+namespace {
+
+std::string supportFolder() {
+  std::string here = __FILE__;
+  return here.substr(0, here.rfind('/')) + "/../support";
+}
+
+class EnginePrint : public EngineTest {
+ protected:
+  static void SetUpTestSuite() {
+    EngineTest::SetUpTestSuite();
+    char tmpl[] = "/tmp/korvid-cups-XXXXXX";
+    cups = g_mkdtemp(tmpl);
+    std::string cmd = supportFolder() + "/start-test-cups.sh " + cups + " >/dev/null 2>" + cups + ".log";
+    running = system(cmd.c_str()) == 0;
+    if (running) setenv("CUPS_SERVER", (cups + "/cups.sock").c_str(), 1);
+  }
+  static void TearDownTestSuite() {
+    std::string cmd = supportFolder() + "/stop-test-cups.sh " + cups + " --rm; rm -f " + cups + ".log";
+    if (system(cmd.c_str()) != 0) fprintf(stderr, "the private CUPS server did not stop\n");
+    EngineTest::TearDownTestSuite();
+  }
+  void SetUp() override {
+    if (!running) GTEST_SKIP() << "cupsd could not start (see " << cups << ".log)";
+    EngineTest::SetUp();
+  }
+  static inline std::string cups;
+  static inline bool running = false;
+};
+
+WXPrintJob job(const char* queue, int copies) {
+  WXPrintJob j{};
+  g_strlcpy(j.queue, queue, sizeof j.queue);
+  g_strlcpy(j.driver, "Raw.Raw", sizeof j.driver);
+  g_strlcpy(j.description, "Test Raw Printer", sizeof j.description);
+  j.copies = copies;
+  return j;
+}
+
+TEST_F(EnginePrint, TwoCopiesReachTheQueue) {
+  ASSERT_EQ(load(fileUrl("page.html")), 0);
+  WXPrintJob j = job("TestRaw", 2);
+  notes.clear();
+  ASSERT_EQ(wxViewPrint(view, &j, sizeof j), 0);
+  ASSERT_TRUE(pumpUntil([&] { return count(WXM_PRINTDONE) == 1; }, 20000));
+  EXPECT_EQ(count(WXM_ERROR), 0);
+  std::string info = cups + "/out/TestRaw-job1.info";
+  ASSERT_TRUE(pumpUntil([&] { return g_file_test(info.c_str(), G_FILE_TEST_EXISTS); }, 20000));
+  EXPECT_NE(readFile(info).find("copies=2\n"), std::string::npos) << readFile(info);
+}
+
+TEST_F(EnginePrint, BadJobsAreRefusedOrEndWithAnError) {
+  ASSERT_EQ(load(fileUrl("page.html")), 0);
+  WXPrintJob j = job("TestRaw", 1);
+  EXPECT_EQ(wxViewPrint(view, &j, sizeof j - 4), -1);
+  WXPrintJob nameless = job("", 1);
+  EXPECT_EQ(wxViewPrint(view, &nameless, sizeof nameless), -1);
+  WXPrintJob missing = job("NoSuchQueue", 1);
+  notes.clear();
+  if (wxViewPrint(view, &missing, sizeof missing) == 0) {
+    ASSERT_TRUE(pumpUntil([&] { return count(WXM_PRINTDONE) == 1; }, 20000));
+    ASSERT_EQ(count(WXM_ERROR), 1);
+    EXPECT_EQ(notes.back().msg, WXM_PRINTDONE);
+  }
+}
+
+}  // namespace
