@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <sys/fsuid.h>
 #include <sys/mman.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -260,6 +262,13 @@ TEST_F(IpcSend, PeerOfAnotherUserIsRefused) {
         setfsuid(0);
         if (setfsuid(uid_t(-1)) != 0) _exit(3);
       }
+      // Reaching the port at all shows that a refusal can only come from the port's check.
+      sockaddr_un addr{};
+      addr.sun_family = AF_UNIX;
+      strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+      int probe = socket(AF_UNIX, SOCK_SEQPACKET, 0);
+      if (connect(probe, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) _exit(2);
+      close(probe);
       pm::MRESULT r = 0;
       bool ok = pm::sendMsgToPort(path.c_str(), hwnd, kAsk, 5, 1, &r, 3000);
       _exit(ok && r == 11 ? 1 : 0);

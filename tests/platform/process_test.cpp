@@ -2,6 +2,7 @@
 // with the exit code, and nothing left behind by a start that fails.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -125,6 +126,12 @@ TEST_F(Process, ChildWithoutNotifyWindowIsReaped) {
 
 TEST_F(Process, FailedStartReturnsZeroAndLeavesNoZombie) {
   int before = zombieChildren();
+  pid_t unreaped = fork();   // shows that an unreaped child is seen
+  if (unreaped == 0) _exit(0);
+  ASSERT_GT(unreaped, 0);
+  EXPECT_TRUE(testsupport::pumpUntil([&] { return zombieChildren() == before + 1; }));
+  waitpid(unreaped, nullptr, 0);
+  EXPECT_EQ(zombieChildren(), before);
   struct Case {
     const char* program;
     const char* workDir;
