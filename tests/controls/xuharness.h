@@ -11,11 +11,6 @@
 #include "platform/queue.h"
 #include "platform/window.h"
 
-namespace pm::detail {
-void registerButtonClasses();
-void registerStaticClasses();
-}  // namespace pm::detail
-
 namespace xutest {
 
 struct Msg {
@@ -54,13 +49,11 @@ inline pm::MRESULT tickerProc(pm::HWND hwnd, uint32_t msg, pm::MPARAM mp1, pm::M
   return msg == pm::WM_TIMER ? 0 : pm::defWindowProc(hwnd, msg, mp1, mp2);
 }
 
-// Standard classes and a ticking object window that keeps getMsg waking up.
+// The owner's class and a ticking object window that keeps getMsg waking up.
 inline void setUpLayer() {
   static bool done = false;
   if (done) return;
   done = true;
-  pm::detail::registerButtonClasses();
-  pm::detail::registerStaticClasses();
   pm::registerClass("XuTestOwner", ownerProc, pm::CS_SIZEREDRAW, 4);
   pm::registerClass("XuTestTicker", tickerProc, 0, 0);
   pm::HWND ticker = pm::createWindow(pm::HWND_OBJECT, "XuTestTicker", "", 0, 0, 0, 0, 0, 0,
