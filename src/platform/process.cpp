@@ -22,7 +22,6 @@ void childEndedCb(GPid pid, gint status, gpointer data) {
   HWND notify = GPOINTER_TO_UINT(data);
   int code = WIFEXITED(status) ? WEXITSTATUS(status)
                                : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : status;
-  g_spawn_close_pid(pid);
   if (notify != 0) postMsg(notify, WM_APPTERMINATENOTIFY, pid, code);
 }
 
@@ -50,7 +49,10 @@ int32_t startProcess(const char* program, const std::vector<std::string>& argv,
   posix_spawn_file_actions_t actions;
   posix_spawnattr_t attr;
   posix_spawn_file_actions_init(&actions);
-  bool ready = prepareAttributes(&attr);
+  // The child gets standard input, output and error and none of the browser's own files,
+  // sockets or display connection.
+  bool ready = prepareAttributes(&attr) &&
+               posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
   if (ready && workDir != nullptr && *workDir != '\0')
     ready = posix_spawn_file_actions_addchdir_np(&actions, workDir) == 0;
   pid_t pid = 0;

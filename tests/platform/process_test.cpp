@@ -1,6 +1,7 @@
 // Starting programs: arguments arrive as given, the working directory, the notification
 // with the exit code, and nothing left behind by a start that fails.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <stdlib.h>
@@ -116,6 +117,17 @@ TEST_F(Process, NotifyWindowGetsProcessIdAndExitCode) {
     EXPECT_EQ(ended[0].pid, pid) << c.script;
     EXPECT_EQ(ended[0].status, c.status) << c.script;
   }
+}
+
+TEST_F(Process, ChildGetsNoneOfOurFiles) {
+  int fd = open("/dev/null", O_RDONLY);  // without close-on-exec
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(dup2(fd, 57), 57);
+  close(fd);
+  ASSERT_GT(runScript("test -e /proc/$$/fd/57 && exit 1; test -e /proc/$$/fd/2 || exit 2", {}), 0);
+  close(57);
+  ASSERT_EQ(ended.size(), 1u);
+  EXPECT_EQ(ended[0].status, 0);
 }
 
 TEST_F(Process, ChildWithoutNotifyWindowIsReaped) {
