@@ -96,8 +96,6 @@ bool sized(const void* p, uint32_t size) {
   return p && size == sizeof(T);
 }
 
-}  // namespace
-
 void applyStyles(View* v) {
   // Defaults of the reader at user level: a page's own colours still win.
   std::string css = "html { color: " + cssColor(v->display.textColor) +
@@ -112,10 +110,15 @@ void applyStyles(View* v) {
   webkit_user_style_sheet_unref(sheet);
 }
 
-void applyOptions(View* v) {
-  if (!v->web) return;
+}  // namespace
+
+void applyCache(View* v) {
   webkit_web_context_set_cache_model(v->context, v->cache.enabled ? WEBKIT_CACHE_MODEL_WEB_BROWSER
                                                                   : WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+}
+
+void applyOptions(View* v) {
+  applyCache(v);
   applyDisplay(v);
   applyStyles(v);
   applyVisited(v);
@@ -123,13 +126,19 @@ void applyOptions(View* v) {
 }
 
 // The slot in force: 1 while loading, 2 over a link, else 0; an empty slot leaves WebKit's.
+// It is shown only while the pointer is over the page, where WebKit sets its own on every move.
 void applyCursor(View* v) {
   if (!v->web || v->applyingPointer) return;
   pm::HPOINTER p = v->loading && v->pointers[1] ? v->pointers[1]
                    : !v->hoverUrl.empty() && v->pointers[2] ? v->pointers[2]
                                                             : v->pointers[0];
   GdkWindow* win = gtk_widget_get_window(GTK_WIDGET(v->web));
-  if (!p || !win) return;
+  GdkDevice* device = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+  GdkWindow* under = device ? gdk_device_get_window_at_position(device, nullptr, nullptr) : nullptr;
+  if (!p || !win || !under || gdk_window_get_effective_toplevel(under) != gdk_window_get_effective_toplevel(win))
+    return;
+  for (GdkWindow* w = under; w != win; w = gdk_window_get_parent(w))
+    if (!w) return;
   v->applyingPointer = true;
   pm::setPointer(p);
   v->applyingPointer = false;
@@ -154,7 +163,7 @@ extern "C" int32_t wxViewSetCacheOpts(HWND view, const WXCacheOpts* opts, uint32
   if (!v || !sized<WXCacheOpts>(opts, size)) return -1;
   v->cache = *opts;
   v->cache.directory[sizeof v->cache.directory - 1] = 0;
-  applyOptions(v);
+  if (v->web) applyCache(v);
   return 0;
 }
 
@@ -170,7 +179,10 @@ extern "C" int32_t wxViewSetDisplayOpts(HWND view, const WXDisplayOpts* opts, ui
   if (!v || !sized<WXDisplayOpts>(opts, size)) return -1;
   v->display = *opts;
   v->display.face[sizeof v->display.face - 1] = 0;
-  applyOptions(v);
+  if (v->web) {
+    applyDisplay(v);
+    applyStyles(v);
+  }
   return 0;
 }
 

@@ -93,6 +93,15 @@ gboolean drawCb(GtkWidget* widget, cairo_t*, gpointer data) {
   return FALSE;
 }
 
+void cursorCb(GObject*, GParamSpec*, gpointer data) {
+  if (View* v = viewOfData(data)) applyCursor(v);
+}
+
+// WebKit sets its own pointer shape on every move; the slot's shape is put back each time.
+void realizeCb(GtkWidget* widget, gpointer data) {
+  g_signal_connect(gtk_widget_get_window(widget), "notify::cursor", G_CALLBACK(cursorCb), data);
+}
+
 void connectInputSignals(View* v) {
   gpointer data = dataOf(v->hwnd);
   g_signal_connect(v->web, "button-press-event", G_CALLBACK(buttonPressCb), data);
@@ -102,6 +111,7 @@ void connectInputSignals(View* v) {
   g_signal_connect(v->web, "context-menu", G_CALLBACK(contextMenuCb), data);
   g_signal_connect(v->web, "key-press-event", G_CALLBACK(keyPressCb), data);
   g_signal_connect_after(v->web, "draw", G_CALLBACK(drawCb), data);
+  g_signal_connect(v->web, "realize", G_CALLBACK(realizeCb), data);
 }
 
 void setDefaults(View* v) {

@@ -141,7 +141,6 @@ void dropPending(View* v);
 bool saveByDownload(View* v, const std::string& url, const std::string& file);
 // options.cpp
 void applyOptions(View* v);
-void applyStyles(View* v);
 void applyCursor(View* v);
 // anim.cpp
 void sendAnimation(View* v);
