@@ -280,9 +280,10 @@ TEST_F(XuButtonBarTest, HoverTextFollowsTheLatch) {
   XuButtonBarSetLatched(&bar_, 120, 1);
   xutest::pointerOver(button(120), 12, 10);
   EXPECT_TRUE(shows("Hide QuickList"));
-  XuButtonBarSetLatched(&bar_, 120, 0);
+  XuButtonBarEnableButton(&bar_, 120, 0);  // disabled entries keep their hover text
   xutest::pointerOver(button(120), 14, 10);
   EXPECT_TRUE(shows("Show QuickList"));
+  EXPECT_TRUE(isWindowVisible(box->frame));
 }
 
 // The box under A, then the first movement over B hides it and records B, the next one
