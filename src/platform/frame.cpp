@@ -46,6 +46,13 @@ gboolean toplevelKeyCb(GtkWidget* top, GdkEventKey* ev, gpointer) {
     return TRUE;
   }
   Window* fw = find(focus);
+  bool menuKey = ev->keyval == GDK_KEY_Menu || (ev->keyval == GDK_KEY_F10 && (fs & KC_SHIFT));
+  if (menuKey && (!fw || !fw->inner)) {
+    // The keyboard's context-menu request: no pointer, so the flag in mp2 stays 0.
+    HWND to = focus ? focus : (client ? client : self);
+    sendMsg(to, WM_CONTEXTMENU, 0, mpFrom2Short(0, 0));
+    return TRUE;
+  }
   if (fw && fw->inner) {
     MPARAM mp1 = mpFrom2Short(fs, 1 | (ev->hardware_keycode << 8));
     return sendMsg(focus, WM_CHAR, mp1, mpFrom2Short(ch, vk)) ? TRUE : FALSE;

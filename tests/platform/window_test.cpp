@@ -328,6 +328,7 @@ namespace {
 std::vector<uint32_t> minMaxStates;
 std::vector<std::pair<HWND, MPARAM>> focusChanges;   // (window, gaining flag)
 std::vector<MPARAM> chars;
+std::vector<MPARAM> contextMenus;   // mp2 of each WM_CONTEXTMENU
 
 MRESULT stateClientProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
@@ -340,6 +341,9 @@ MRESULT stateClientProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
       return 0;
     case WM_CHAR:
       chars.push_back(mp2);
+      return 1;
+    case WM_CONTEXTMENU:
+      contextMenus.push_back(mp2);
       return 1;
     default:
       return defWindowProc(hwnd, msg, mp1, mp2);
@@ -381,6 +385,18 @@ TEST(Frame, FocusMovesWithMessagesAndKeysReachTheFocusWindow) {
   ASSERT_TRUE(g_spawn_command_line_sync("xdotool key x", nullptr, nullptr, nullptr, nullptr));
   ASSERT_TRUE(pumpUntil([] { return !chars.empty(); }));
   EXPECT_EQ(short1FromMp(chars[0]), 'x');
+  contextMenus.clear();
+  ASSERT_TRUE(g_spawn_command_line_sync("xdotool key shift+F10", nullptr, nullptr, nullptr, nullptr));
+  ASSERT_TRUE(pumpUntil([] { return !contextMenus.empty(); }));
+  EXPECT_EQ(short2FromMp(contextMenus[0]), 0);   // asked for with the keyboard
+  SWP t;
+  queryWindowPos(frame, &t);
+  gchar* cmd = g_strdup_printf("xdotool mousemove %d %d click 3", t.x + 20,
+                               desktopHeight() - 1 - (t.y + 20));
+  ASSERT_TRUE(g_spawn_command_line_sync(cmd, nullptr, nullptr, nullptr, nullptr));
+  g_free(cmd);
+  ASSERT_TRUE(pumpUntil([] { return contextMenus.size() == 2; }));
+  EXPECT_EQ(short2FromMp(contextMenus[1]), 1);   // with the pointer
   destroyWindow(frame);
 }
 
