@@ -3,6 +3,7 @@
 #include "controls/xusystem.h"
 
 #include <strings.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -49,7 +50,15 @@ std::vector<std::string> XuProgramArgv(const char* executable,
 int32_t XuStartProgram(pm::HWND notify, const char*, const char* executable,
                        const std::vector<std::string>& parameters, const char* workDir) {
   if (executable == nullptr || *executable == '\0') return 0;
-  std::vector<std::string> argv = XuProgramArgv(executable, parameters);
+  // A relative path names the program from the caller's directory, not the child's.
+  std::string program = executable;
+  if (program[0] != '/' && program.find('/') != std::string::npos) {
+    char* here = getcwd(nullptr, 0);
+    if (here == nullptr) return 0;
+    program = std::string(here) + "/" + program;
+    free(here);
+  }
+  std::vector<std::string> argv = XuProgramArgv(program.c_str(), parameters);
   return pm::startProcess(argv[0].c_str(), argv, workDir, notify) > 0 ? 1 : 0;
 }
 

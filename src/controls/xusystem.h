@@ -14,8 +14,8 @@
 std::vector<std::string> XuProgramArgv(const char* executable,
                                        const std::vector<std::string>& parameters);
 
-// Starts executable (on PATH or by path) with parameters in workDir (nullptr or "" keeps
-// the current directory). title is not passed on: the desktop takes a program's title from
+// Starts executable (a name on PATH, or a path, a relative one from the current directory)
+// with parameters in workDir (nullptr or "" keeps the current directory). title is not passed on: the desktop takes a program's title from
 // the program. When notify is a window it is posted WM_APPTERMINATENOTIFY (mp1 = process
 // id, mp2 = exit code) when the program ends. Returns 1 when the program started, else 0.
 int32_t XuStartProgram(pm::HWND notify, const char* title, const char* executable,

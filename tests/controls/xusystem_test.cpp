@@ -131,6 +131,23 @@ TEST_F(XuStartProgramTest, CommandFileRunsThroughTheShellWithWholeArguments) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/pwned"));
 }
 
+TEST_F(XuStartProgramTest, RelativeProgramIsFoundFromTheCallersDirectory) {
+  std::filesystem::create_directory(dir + "/tools");
+  std::filesystem::create_directory(dir + "/work");
+  write("tools/where.bat", "pwd > where.out\n", 0644);
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  int32_t started = XuStartProgram(notify, "", "tools/where.bat", Args{}, (dir + "/work").c_str());
+  std::filesystem::current_path(before);
+  ASSERT_EQ(started, 1);
+  ASSERT_TRUE(waitForEnd());
+  EXPECT_EQ(endCodes[0], 0);
+  std::ifstream in(dir + "/work/where.out");
+  std::string where;
+  std::getline(in, where);
+  EXPECT_EQ(std::filesystem::path(where), std::filesystem::canonical(dir + "/work"));
+}
+
 TEST_F(XuStartProgramTest, EditorIsStartedWithTheOneFile) {
   EditorVariable editor;
   write("editor", "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$(dirname \"$1\")/editor.out\"\n", 0755);
