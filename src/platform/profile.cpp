@@ -34,6 +34,9 @@ struct Profile {
   std::string path;
   std::vector<App> apps;
   bool damaged = false;   // the file on disk is not a profile and has not been moved aside
+  int updates = 0;        // nesting of profileBeginUpdate
+  bool pending = false;   // changed in memory during an update, not yet on disk
+  std::vector<App> onDisk;   // what the file holds while an update is open
 };
 
 constexpr uint32_t kMagic = 0xFFFFFFFFu;
@@ -284,7 +287,7 @@ Profile* profileOf(HINI hini) {
 }
 
 // Writes the new contents and only then takes them as the profile's.
-bool commit(Profile* p, std::vector<App>&& apps) {
+bool writeOut(Profile* p, std::vector<App>&& apps) {
   Bytes bytes;
   if (!serialize(apps, &bytes)) return false;
   if (p->damaged) {
@@ -293,6 +296,14 @@ bool commit(Profile* p, std::vector<App>&& apps) {
   }
   if (!replaceFile(p->path, bytes)) return false;
   p->apps = std::move(apps);
+  return true;
+}
+
+// Inside an update the change stays in memory until its end writes the file once.
+bool commit(Profile* p, std::vector<App>&& apps) {
+  if (p->updates == 0) return writeOut(p, std::move(apps));
+  p->apps = std::move(apps);
+  p->pending = true;
   return true;
 }
 
@@ -377,6 +388,26 @@ HINI profileOpen(const char* path) {
 bool profileClose(HINI hini) {
   std::lock_guard<std::mutex> guard(profilesLock);
   return profiles.erase(hini) == 1;
+}
+
+bool profileBeginUpdate(HINI hini) {
+  std::lock_guard<std::mutex> guard(profilesLock);
+  Profile* p = profileOf(hini);
+  if (!p) return false;
+  if (p->updates++ == 0) p->onDisk = p->apps;
+  return true;
+}
+
+bool profileEndUpdate(HINI hini) {
+  std::lock_guard<std::mutex> guard(profilesLock);
+  Profile* p = profileOf(hini);
+  if (!p || p->updates == 0) return false;
+  if (--p->updates > 0 || !p->pending) return true;
+  p->pending = false;
+  std::vector<App> apps = std::move(p->apps);
+  p->apps = std::move(p->onDisk);
+  p->onDisk.clear();
+  return writeOut(p, std::move(apps));
 }
 
 bool profileQuerySize(HINI hini, const char* app, const char* key, uint32_t* size) {

@@ -42,6 +42,14 @@ bool profileQueryData(HINI hini, const char* app, const char* key, void* buffer,
 bool profileWriteData(HINI hini, const char* app, const char* key, const void* data,
                       uint32_t size);
 
+// Groups writes: between profileBeginUpdate and its profileEndUpdate the write calls
+// change the profile in memory only (queries see the changes) and the end writes the
+// file once, if anything changed. Updates nest; the outermost end writes. When that write
+// fails the profile returns to what the file holds and the end reports false; closing a
+// profile inside an update drops its unwritten changes.
+bool profileBeginUpdate(HINI hini);
+bool profileEndUpdate(HINI hini);
+
 // A text with its terminating zero; text null deletes the key, key null the application.
 bool profileWriteString(HINI hini, const char* app, const char* key, const char* text);
 // Copies the stored text (up to its first zero), or defaultText when the key does not

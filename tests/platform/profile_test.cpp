@@ -361,4 +361,39 @@ TEST_F(ProfileTest, FailedWriteInAReadOnlyDirectoryKeepsTheOldFile) {
   pm::profileClose(h);
 }
 
+TEST_F(ProfileTest, AnUpdateWritesTheFileOnceAtItsEnd) {
+  pm::HINI h = pm::profileOpen(path.c_str());
+  ASSERT_TRUE(pm::profileBeginUpdate(h));
+  ASSERT_TRUE(pm::profileBeginUpdate(h));   // nested: only the outer end writes
+  writeGolden(h);
+  EXPECT_EQ(query(h, "Seltrano", "HomePage"), (Bytes{'x', 0}));   // seen before the end
+  EXPECT_TRUE(pm::profileEndUpdate(h));
+  EXPECT_FALSE(fs::exists(path));
+  EXPECT_TRUE(pm::profileEndUpdate(h));
+  EXPECT_FALSE(pm::profileEndUpdate(h));    // no update open
+  EXPECT_EQ(readBytes(path), goldenFile());
+  EXPECT_EQ(entries(), std::vector<std::string>{"KORVID.INI"});
+
+  // A failed write at the end leaves the profile as the file holds it.
+  ASSERT_TRUE(pm::profileWriteString(h, "A", "k", "v"));
+  const Bytes old = readBytes(path);
+  Bytes big(4000, 'b');
+  ASSERT_TRUE(pm::profileBeginUpdate(h));
+  ASSERT_TRUE(pm::profileWriteData(h, "A", "big", big.data(), uint32_t(big.size())));
+  ASSERT_TRUE(pm::profileWriteData(h, "Seltrano", "HomePage", nullptr, 0));
+  rlimit saved;
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit small = saved;
+  small.rlim_cur = 1000;
+  auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  bool written = pm::profileEndUpdate(h);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  signal(SIGXFSZ, oldHandler);
+  EXPECT_FALSE(written);
+  expectOldProfile(path, old, h);
+  EXPECT_EQ(query(h, "Seltrano", "HomePage"), (Bytes{'x', 0}));
+  pm::profileClose(h);
+}
+
 }  // namespace
