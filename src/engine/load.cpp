@@ -416,9 +416,10 @@ gboolean decideDestinationCb(WebKitDownload* download, gchar* suggested, gpointe
     g_free(cwd);
     st->job.file = dir + "/" + name;
   }
-  // WebKit deletes a destination that exists, so it writes into a folder of its own.
+  // WebKit deletes a destination that exists, so it writes into a folder of its own: a
+  // hidden one beside a file to be saved, a temporary one of the cache folder for a viewer.
   g_mkdir_with_parents(dir.c_str(), 0700);
-  std::string folder = dir + "/.KD-XXXXXX";
+  std::string folder = dir + (st->job.kind == DownloadJob::Viewer ? "/KD-XXXXXX" : "/.KD-XXXXXX");
   if (!g_mkdtemp(folder.data())) {
     st->error = named("The file cannot be written.", dir);
     webkit_download_cancel(download);
@@ -536,6 +537,10 @@ bool sameDocument(View* v, const std::string& url) {
   return current && url.find('#') != std::string::npos && normalizeUrl(url) == normalizeUrl(current);
 }
 
+void webProcessGoneCb(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
+  if (View* v = viewOfData(data)) endLoad(v, -1, "The page could not be shown to its end.");
+}
+
 }  // namespace
 
 void connectLoadSignals(View* v) {
@@ -546,6 +551,7 @@ void connectLoadSignals(View* v) {
   g_signal_connect(v->web, "notify::estimated-load-progress", G_CALLBACK(progressCb), data);
   g_signal_connect(v->web, "resource-load-started", G_CALLBACK(resourceStartedCb), data);
   g_signal_connect(v->context, "download-started", G_CALLBACK(downloadStartedCb), data);
+  g_signal_connect(v->web, "web-process-terminated", G_CALLBACK(webProcessGoneCb), data);
 }
 
 void beginLoad(View* v, const std::string& url) {

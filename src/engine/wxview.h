@@ -131,37 +131,57 @@ typedef struct WXExtensionRec {
   int32_t format;
 } WXExtensionRec;
 
-// Results: -1 is failure unless said otherwise.
-uint16_t wxQueryVersion(void);
+// Results: 0 or a value, -1 for failure, unless said otherwise. Records with a size
+// argument are refused when the size is not theirs.
+uint16_t wxQueryVersion(void);   // WebKit's major version in the high byte, minor in the low
+// Starts a load that ends with WXM_LOADDONE (once). An address is cut to 255 characters.
+// request: nullptr; one of the browser with a scroll position restored after the load
+// (and for "mailto:" a prepared text); or one the engine handed out for a link, which
+// resolves the navigation pending with WXM_FOLLOWPENDING. reload 1 reloads the page shown.
 int32_t wxViewLoadURL(pm::HWND view, const char* url, int32_t reload, const WXLoadRequest* request);
-int32_t wxViewQueryBusy(pm::HWND view);
+int32_t wxViewQueryBusy(pm::HWND view);   // 1 from wxViewLoadURL until its WXM_LOADDONE
+// Saves the page shown from WebKit's copy, any other address by downloading it; the end
+// comes as WXM_LOADDONE. -1 at once when the file's folder cannot be written.
 int32_t wxViewSaveURL(pm::HWND view, const char* url, const char* file, int32_t, int32_t);
-int32_t wxViewStop(pm::HWND view);
+int32_t wxViewStop(pm::HWND view);        // the load under way ends with WXM_LOADDONE 1
+// Prints the page shown on the job's queue; WXM_PRINTDONE at the end, after a WXM_ERROR
+// when the job failed.
 int32_t wxViewPrint(pm::HWND view, const WXPrintJob* job, uint32_t size);
+// Marks the next match after start (before it when backward) or, without start, the first
+// (the last when backward); -1 when there is none, see wxViewQueryStatus.
 int32_t wxViewFind(pm::HWND view, int32_t backward, const WXTextPos* start, WXTextPos* found,
                    const char* text);
 int32_t wxViewQueryStatus(pm::HWND view);   // WXSTATUS_END after a search ran past the end
+// Links: x, y in document area coordinates; the reference stays valid while the page is
+// shown. WXLINK_PENDING names the navigation of the last WXM_FOLLOWPENDING.
 int32_t wxViewQueryLinkAt(pm::HWND view, int32_t x, int32_t y, WXLinkRef* link);
 int32_t wxViewQueryLinkURL(pm::HWND view, const WXLinkRef* link, char* buffer, uint32_t size);
-int32_t wxViewQueryLinkURLLen(pm::HWND view, const WXLinkRef* link);
+int32_t wxViewQueryLinkURLLen(pm::HWND view, const WXLinkRef* link);       // 0 = none
 int32_t wxViewQueryLinkRequest(pm::HWND view, const WXLinkRef* link, void* buffer, uint32_t size);
-int32_t wxViewQueryLinkRequestLen(pm::HWND view, const WXLinkRef* link);
-int32_t wxViewQueryURL(pm::HWND view, char* buffer, uint32_t size);
+int32_t wxViewQueryLinkRequestLen(pm::HWND view, const WXLinkRef* link);   // 0 = none
+int32_t wxViewQueryURL(pm::HWND view, char* buffer, uint32_t size);     // empty before a page
 int32_t wxViewQueryTitle(pm::HWND view, char* buffer, uint32_t size);
+// Links to the address take the visited colour in every page shown from now on.
 int32_t wxViewSetVisited(pm::HWND view, const char* url, int32_t visited);
+// Slots: 0 over the page, 1 while loading, 2 over a link, 3 kept; nullptr = WebKit's own.
+// The view does not own the pointers.
 int32_t wxViewSetPointer(pm::HWND view, int32_t slot, pm::HPOINTER pointer);
+// The cache folder holds the engine's website data and temporary files; a new folder takes
+// effect when the view shows its first page, later ones at the next start.
 int32_t wxViewQueryCacheOpts(pm::HWND view, WXCacheOpts* opts, uint32_t size);
 int32_t wxViewSetCacheOpts(pm::HWND view, const WXCacheOpts* opts, uint32_t size);
 int32_t wxViewQueryDisplayOpts(pm::HWND view, WXDisplayOpts* opts, uint32_t size);
 int32_t wxViewSetDisplayOpts(pm::HWND view, const WXDisplayOpts* opts, uint32_t size);
-int32_t wxViewQueryNetworkOpts(pm::HWND view, void* opts, uint32_t size);
+int32_t wxViewQueryNetworkOpts(pm::HWND view, void* opts, uint32_t size);   // WXNetworkOpts
 int32_t wxViewSetNetworkOpts(pm::HWND view, const void* opts, uint32_t size);
-int32_t wxViewSetProxyFlags(pm::HWND view, uint32_t flags);
+int32_t wxViewSetProxyFlags(pm::HWND view, uint32_t flags);   // WXPROXY_*, for the next load
+// Documents of the type (or, without a type, of the extension's type) go to the program.
 int32_t wxViewAddViewer(pm::HWND view, const WXViewerRec* viewer, uint32_t size);
 int32_t wxViewAddExtension(pm::HWND view, const WXExtensionRec* extension, uint32_t size);
+// The text of a WXM_ERROR or WXM_DOWNLOADQUERY, readable while the next few arrive.
 int32_t wxViewQueryMessage(pm::HWND view, intptr_t reference, char* buffer, uint32_t size);
 int32_t wxSetNewsFiles(const char* group, const char* signature, const char* config);
-int32_t wxViewQueryDocPos(pm::HWND view, WXLoadRequest* request);
+int32_t wxViewQueryDocPos(pm::HWND view, WXLoadRequest* request);   // fills the scroll position
 #define WXSTATUS_END 9
 
 }  // extern "C"

@@ -107,4 +107,36 @@ TEST_F(EngineLoad, ScrollPositionRoundTripsThroughTheRequest) {
   EXPECT_EQ(pos.scrollX, 0);
 }
 
+TEST_F(EngineLoad, StopWhileIdleEndsNothing) {
+  ASSERT_EQ(load(fileUrl("page.html")), 0);
+  notes.clear();
+  EXPECT_EQ(wxViewStop(view), 0);
+  pumpFor(200);
+  EXPECT_EQ(count(WXM_LOADDONE), 0);
+}
+
+TEST_F(EngineLoad, DrawsWithoutCompositingUnlessAsked) {
+  ASSERT_EQ(load(fileUrl("second.html")), 0);
+  WebKitSettings* st = webkit_web_view_get_settings(engine::viewOf(view)->web);
+  const char* gpu = getenv("KORVID_GPU");
+  EXPECT_EQ(webkit_settings_get_hardware_acceleration_policy(st),
+            gpu && !strcmp(gpu, "1") ? WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS
+                                     : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
+TEST_F(EngineLoad, ViewIsMadeFromItsCreationData) {
+  const std::pair<WXInitData, uint16_t> cases[] = {
+      {{8, 5, 1}, 5}, {{8, 0, 0}, 1}, {{8, 12, 0}, 8}, {{6, 5, 0}, 1}};
+  for (auto& [init, threads] : cases) {
+    WXInitData data = init;
+    pm::HWND v = pm::createWindow(owner, WXVIEW_CLASS, "", 0, 0, 0, 100, 100, owner, pm::HWND_TOP, 7, &data);
+    ASSERT_NE(v, 0u);
+    EXPECT_EQ(engine::viewOf(v)->threads, threads);
+    pm::HWND doc = pm::queryWindow(v, pm::QW_TOP);
+    EXPECT_NE(doc, 0u);
+    EXPECT_EQ(pm::queryClassName(doc), "WXDocWC");
+    pm::destroyWindow(v);
+  }
+}
+
 }  // namespace
