@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -104,6 +105,29 @@ TEST_F(Share, NameIsPerUser) {
     EXPECT_EQ(pm::shareObjectName(bad), "") << bad;
     EXPECT_EQ(pm::shareCreate(bad, 1, nullptr), pm::ShareOpen::failed) << bad;
   }
+}
+
+TEST_F(Share, AnotherUsersNameSpaceIsSeparate) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
+  ASSERT_EQ(pm::shareCreate(name.c_str(), 9, nullptr), pm::ShareOpen::created);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (seteuid(65534) != 0) _exit(3);
+    uint32_t found = 0;
+    pm::ShareOpen r = pm::shareCreate(name.c_str(), 5, &found);
+    _exit(r == pm::ShareOpen::created ? 0 : r == pm::ShareOpen::found ? 1 : 2);
+  }
+  int status = -1;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  shm_unlink(("/" + name + ".65534").c_str());
+  // The other user's message port, which the child opened as the block's owner.
+  std::error_code ignored;
+  std::filesystem::remove("/tmp/korvid-65534/" + std::to_string(child) + ".sock", ignored);
+  std::filesystem::remove("/tmp/korvid-65534", ignored);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(readRaw().value, 9u);
 }
 
 TEST_F(Share, CreateThenFindAndRoundTrip) {
