@@ -126,6 +126,11 @@ void bodyAllocatedCb(GtkWidget* body, GdkRectangle* a, gpointer) {
 MRESULT frameProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
   HWND client = windowFromId(hwnd, FID_CLIENT);
   switch (msg) {
+    case WM_SIZE:
+      // On the desktop the body's allocation places the client; inside a window, this.
+      if (client && !find(hwnd)->toplevel)
+        setWindowPos(client, 0, 0, 0, short1FromMp(mp2), short2FromMp(mp2), SWP_MOVE | SWP_SIZE);
+      return 0;
     case WM_CLOSE:
     case WM_COMMAND:
     case WM_MINMAXFRAME:
@@ -240,23 +245,11 @@ bool initialize() {
   return true;
 }
 
-HWND createStdWindow(HWND parent, uint32_t frameStyle, uint32_t* createFlags,
-                     const char* clientClass, const char* title, uint32_t clientStyle,
-                     uint32_t resModule, uint16_t resId, HWND* client) {
-  uint32_t fl = createFlags ? *createFlags : 0;
-  if (client) *client = 0;
-  int32_t cx = 0, cy = 0, x = 0, y = 0;
-  if (fl & FCF_SHELLPOSITION) {
-    // The shell's choice: a generous window, cascaded from the top left.
-    cx = desktopWidth() * 3 / 4;
-    cy = desktopHeight() * 3 / 4;
-    x = desktopWidth() / 16;
-    y = desktopHeight() - desktopHeight() / 16 - cy;
-  }
-  HWND frame = createWindow(parent == 0 ? HWND_DESKTOP : parent, WC_FRAME, title,
-                            frameStyle & ~WS_VISIBLE, x, y, cx, cy, 0, HWND_TOP, 0, createFlags);
-  Window* w = find(frame);
-  if (!w) return 0;
+namespace detail {
+namespace {
+void decorateToplevel(Window* w, uint32_t fl, const char* title, uint32_t resModule,
+                      uint16_t resId) {
+  HWND frame = w->hwnd;
   auto* ext = static_cast<FrameExt*>(w->ext);
   ext->createFlags = fl;
   GtkWindow* top = GTK_WINDOW(w->toplevel);
@@ -274,6 +267,31 @@ HWND createStdWindow(HWND parent, uint32_t frameStyle, uint32_t* createFlags,
   }
   if (fl & FCF_ACCELTABLE) setFrameAccelTable(frame, resModule, resId);
   if (fl & FCF_ICON) setFrameIcon(frame, resModule, resId);
+  if (!(fl & FCF_SIZEBORDER) && w->cx > 0 && w->cy > 0)
+    gtk_widget_set_size_request(w->toplevel, w->cx, w->cy);
+}
+}  // namespace
+}  // namespace detail
+
+HWND createStdWindow(HWND parent, uint32_t frameStyle, uint32_t* createFlags,
+                     const char* clientClass, const char* title, uint32_t clientStyle,
+                     uint32_t resModule, uint16_t resId, HWND* client) {
+  uint32_t fl = createFlags ? *createFlags : 0;
+  if (client) *client = 0;
+  int32_t cx = 0, cy = 0, x = 0, y = 0;
+  if (fl & FCF_SHELLPOSITION) {
+    // The shell's choice: a generous window, cascaded from the top left.
+    cx = desktopWidth() * 3 / 4;
+    cy = desktopHeight() * 3 / 4;
+    x = desktopWidth() / 16;
+    y = desktopHeight() - desktopHeight() / 16 - cy;
+  }
+  HWND frame = createWindow(parent == 0 ? HWND_DESKTOP : parent, WC_FRAME, title,
+                            frameStyle & ~WS_VISIBLE, x, y, cx, cy, 0, HWND_TOP, 0, createFlags);
+  Window* w = find(frame);
+  if (!w) return 0;
+  // A frame inside another window has no GTK window of its own, so no title or menu bar.
+  if (w->toplevel) decorateToplevel(w, fl, title, resModule, resId);
   if (clientClass && *clientClass) {
     int menuHeight = 0;
     if (GtkWidget* bar = frameMenuBar(frame)) gtk_widget_get_preferred_height(bar, &menuHeight, nullptr);
@@ -287,7 +305,7 @@ HWND createStdWindow(HWND parent, uint32_t frameStyle, uint32_t* createFlags,
 
 bool setFrameControls(HWND frame, bool present) {
   Window* w = find(frame);
-  if (!isFrame(w) || !w->toplevel) return false;
+  if (!isFrame(w) || !w->toplevel || !w->ext) return false;
   auto* ext = static_cast<FrameExt*>(w->ext);
   if (GtkWidget* bar = frameMenuBar(frame)) gtk_widget_set_visible(bar, present);
   gtk_window_set_decorated(GTK_WINDOW(w->toplevel),

@@ -396,7 +396,11 @@ void placeWidget(Window* w) {
     GtkWindow* top = GTK_WINDOW(w->toplevel);
     gtk_window_move(top, w->x, desktopHeight() - w->y - w->cy);
     gtk_window_resize(top, std::max(1, w->cx), std::max(1, w->cy));
-    if (!isFrame(w)) gtk_widget_set_size_request(w->widget, std::max(1, w->cx), std::max(1, w->cy));
+    // A window the user cannot size takes its size from its request alone.
+    if (!gtk_window_get_resizable(top))
+      gtk_widget_set_size_request(w->toplevel, std::max(1, w->cx), std::max(1, w->cy));
+    else if (!isFrame(w))
+      gtk_widget_set_size_request(w->widget, std::max(1, w->cx), std::max(1, w->cy));
     return;
   }
   GtkWidget* parent = gtk_widget_get_parent(w->widget);

@@ -25,6 +25,9 @@ struct Slot {
 Slot* slots = static_cast<Slot*>(calloc(kMaxWindows, sizeof(Slot)));
 std::atomic<uint32_t> nextHandle{kFirstHandle};
 
+// The windows on the desktop, newest first, for enumerating and relations of HWND_DESKTOP.
+std::vector<HWND> desktopChildren;
+
 std::unordered_map<std::string, ClassRec>& classes() {
   static std::unordered_map<std::string, ClassRec> table;
   return table;
@@ -36,7 +39,10 @@ Slot* slotOf(HWND hwnd) {
 }
 
 void unlinkFromParent(Window* w) {
-  if (Window* p = find(w->parent)) {
+  if (w->parent == HWND_DESKTOP) {
+    auto& c = desktopChildren;
+    c.erase(std::remove(c.begin(), c.end(), w->hwnd), c.end());
+  } else if (Window* p = find(w->parent)) {
     auto& c = p->children;
     c.erase(std::remove(c.begin(), c.end(), w->hwnd), c.end());
   }
@@ -121,7 +127,8 @@ HWND createWindow(HWND parent, const char* className, const char* text, uint32_t
   w->className = it->second.name;
   w->classStyle = it->second.style;
   w->proc = it->second.proc;
-  w->words.assign((it->second.wordBytes + 3) / 4, 0);
+  // Every window has QWL_USER for its program, as every PM window does.
+  w->words.assign(std::max<uint32_t>(4, it->second.wordBytes + 3) / 4, 0);
   w->parent = parent;
   w->owner = owner;
   w->id = id;
@@ -136,6 +143,7 @@ HWND createWindow(HWND parent, const char* className, const char* text, uint32_t
   slots[handle - kFirstHandle].queue.store(w->queue, std::memory_order_release);
   slots[handle - kFirstHandle].window.store(w, std::memory_order_release);
 
+  if (parent == HWND_DESKTOP) desktopChildren.insert(desktopChildren.begin(), handle);
   if (pw) {
     auto& c = pw->children;
     if (insertBehind == HWND_BOTTOM) {
@@ -246,11 +254,13 @@ bool setOwner(HWND hwnd, HWND owner) {
 bool setParent(HWND hwnd, HWND parent) {
   Window* w = find(hwnd);
   Window* p = find(parent);
-  if (!w || (!p && parent != HWND_OBJECT) || isChild(parent, hwnd)) return false;
+  if (!w || (!p && parent != HWND_OBJECT && parent != HWND_DESKTOP) || isChild(parent, hwnd))
+    return false;
   destroyWidget(w);
   unlinkFromParent(w);
   w->parent = parent;
   if (p) p->children.insert(p->children.begin(), hwnd);
+  if (parent == HWND_DESKTOP) desktopChildren.insert(desktopChildren.begin(), hwnd);
   createWidget(w);
   applyVisibility(w);
   return true;
@@ -273,9 +283,9 @@ HWND nextEnumHandle = 1;
 
 HWND beginEnumWindows(HWND parent) {
   Window* p = find(parent);
-  if (!p) return 0;
+  if (!p && parent != HWND_DESKTOP) return 0;
   HWND h = nextEnumHandle++;
-  enumerations[h].list = p->children;
+  enumerations[h].list = p ? p->children : desktopChildren;
   return h;
 }
 

@@ -302,6 +302,53 @@ TEST(Frame, TheDesktopsCloseRequestEndsTheLoop) {
   destroyWindow(frame);
 }
 
+TEST(Frame, AFrameInsideAWindowHasItsClientFillIt) {
+  registerClass("TestQuitClient", quitClientProc, 0, 0);
+  uint32_t pfl = FCF_TITLEBAR | FCF_SHELLPOSITION;
+  HWND outerClient = 0;
+  HWND outer = createStdWindow(HWND_DESKTOP, WS_VISIBLE, &pfl, "TestQuitClient", "Outer", 0, 0,
+                               1, &outerClient);
+  uint32_t fl = FCF_BORDER | FCF_NOBYTEALIGN;
+  HWND client = 0;
+  HWND inner = createStdWindow(outerClient, 0, &fl, "TestQuitClient", "", 0, 0, 0, &client);
+  ASSERT_NE(inner, 0u);
+  EXPECT_EQ(queryWindow(inner, QW_PARENT), outerClient);
+  setWindowPos(inner, HWND_TOP, 10, 10, 120, 30, SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ZORDER);
+  SWP s;
+  queryWindowPos(client, &s);
+  EXPECT_EQ(s.cx, 120);
+  EXPECT_EQ(s.cy, 30);
+  destroyWindow(outer);
+}
+
+TEST(Frame, AFrameWithoutSizingBorderStillTakesTheProgramsSize) {
+  registerClass("TestQuitClient", quitClientProc, 0, 0);
+  uint32_t fl = FCF_BORDER;
+  HWND client = 0;
+  HWND frame = createStdWindow(HWND_DESKTOP, 0, &fl, "TestQuitClient", "", 0, 0, 0, &client);
+  setWindowPos(frame, 0, 200, 200, 150, 40, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+  ASSERT_TRUE(pumpUntil([&] {
+    SWP s;
+    queryWindowPos(client, &s);
+    return s.cx == 150 && s.cy == 40;
+  }));
+  destroyWindow(frame);
+}
+
+TEST(Frame, TheDesktopsWindowsCanBeEnumeratedAndEveryWindowHasAUserWord) {
+  registerClass("TestQuitClient", quitClientProc, 0, 0);
+  HWND a = createWindow(HWND_DESKTOP, "TestQuitClient", "", 0, 0, 0, 10, 10, 0, HWND_TOP, 1);
+  HWND henum = beginEnumWindows(HWND_DESKTOP);
+  ASSERT_NE(henum, 0u);
+  bool seenA = false;
+  for (HWND h; (h = getNextWindow(henum));) seenA |= h == a;
+  endEnumWindows(henum);
+  EXPECT_TRUE(seenA);
+  EXPECT_TRUE(setWindowPtr(a, QWL_USER, 77));   // a class without words of its own
+  EXPECT_EQ(queryWindowPtr(a, QWL_USER), 77);
+  destroyWindow(a);
+}
+
 TEST(Frame, ClientFillsTheFrameAndFollowsItsSize) {
   registerClass("TestQuitClient", quitClientProc, 0, 0);
   uint32_t fl = FCF_TITLEBAR | FCF_SIZEBORDER;
