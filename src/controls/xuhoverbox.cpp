@@ -103,9 +103,7 @@ HWND XuHoverBoxCreate(HWND owner, XuHoverBox* box) {
     classRegistered = registerClass(kClass, hoverProc, CS_SAVEBITS | CS_SYNCPAINT | CS_SIZEREDRAW, 4);
   memset(box, 0, sizeof *box);
   box->owner = owner;
-  // The layer sizes a frame without sizing border to its content alone, so the box takes
-  // one to follow its text; without a title bar the user still cannot size it.
-  uint32_t flags = FCF_BORDER | FCF_NOBYTEALIGN | FCF_SIZEBORDER;
+  uint32_t flags = FCF_BORDER | FCF_NOBYTEALIGN;
   box->frame = createStdWindow(owner, WS_SAVEBITS | WS_SYNCPAINT, &flags, kClass, "", 0, 0, 0,
                                &box->client);
   setWindowPtr(box->client, QWL_USER, reinterpret_cast<MPARAM>(box));
