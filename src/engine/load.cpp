@@ -679,6 +679,8 @@ extern "C" int32_t wxViewLoadURL(HWND view, const char* url, int32_t reload, con
     const char* current = webkit_web_view_get_uri(v->web);
     if (reload && current && normalizeUrl(current) == v->expected) webkit_web_view_reload(v->web);
     else webkit_web_view_load_uri(v->web, address.c_str());
+    // WebKit's own form of the address (escapes, a path of its own) is what its requests carry.
+    if (const char* asked = webkit_web_view_get_uri(v->web)) v->expected = normalizeUrl(asked);
     // A move within the page shown loads nothing, so nothing else would end it.
     if (fragmentOnly) endLoadLater(v, 0, "");
   }

@@ -87,6 +87,18 @@ TEST_F(EngineLoad, LongAddressIsCut) {
   EXPECT_EQ(strlen(url), 255u);
 }
 
+TEST_F(EngineLoad, AddressesInAnotherFormThanWebKitsLoad) {
+  server->set("/", Answer{"text/html", "<title>root</title>"});
+  const std::string cases[] = {server->url(""), fileUrl("with space.html"),
+                               "HTTP://127.0.0.1:" + server->url("").substr(strlen("http://127.0.0.1:")) + "/"};
+  for (auto& url : cases) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(load(url), 0);
+    EXPECT_EQ(count(WXM_FOLLOWPENDING), 0);
+    EXPECT_EQ(count(WXM_ERROR), 0);
+  }
+}
+
 TEST_F(EngineLoad, RedirectEndsOnTheNewAddress) {
   server->set("/old", Answer{"text/html", "", 302, "/new"});
   server->set("/new", Answer{"text/html", "<title>new</title>"});
