@@ -147,4 +147,23 @@ TEST_F(EngineOutput, RegisteredViewerIsStartedWithTheFile) {
   }
 }
 
+TEST_F(EngineOutput, PageCannotWriteFilesByItself) {
+  server->set("/evil.bin", Answer{"application/octet-stream", "evil"});
+  server->set("/sneaky", Answer{"text/html", "<title>sneaky</title><body><script>"
+                                             "var a = document.createElement('a'); a.href = '/evil.bin';"
+                                             "a.download = 'evil.bin'; document.body.appendChild(a); a.click();"
+                                             "setTimeout(function(){ location.href = '/evil.bin'; }, 50);"
+                                             "</script></body>"});
+  CurrentFolder here(folder);
+  downloadAnswer = 1;
+  ASSERT_EQ(load(server->url("/sneaky")), 0);
+  pumpFor(600);
+  EXPECT_EQ(count(WXM_DOWNLOADQUERY), 0);
+  GDir* dir = g_dir_open(folder.c_str(), 0, nullptr);
+  std::vector<std::string> names;
+  while (const char* name = g_dir_read_name(dir)) names.push_back(name);
+  g_dir_close(dir);
+  EXPECT_EQ(names, std::vector<std::string>{"cache"});
+}
+
 }  // namespace
