@@ -646,20 +646,46 @@ bool saveByDownload(View* v, const std::string& url, const std::string& file) {
 
 using namespace engine;
 
+namespace {
+
+// The navigation the page started, now that the browser asks for it.
+void followPending(View* v) {
+  Pending p = v->pending;
+  v->pending = Pending{};
+  beginLoad(v, p.url);
+  if (p.decision) {
+    webkit_policy_decision_use(p.decision);
+    g_object_unref(p.decision);
+  } else {
+    webkit_web_view_load_uri(v->web, p.url.c_str());
+  }
+}
+
+void loadAddress(View* v, const std::string& address, bool reload) {
+  dropPending(v);
+  bool fragmentOnly = !reload && sameDocument(v, address);
+  beginLoad(v, address);
+  if (!g_uri_peek_scheme(address.c_str())) {
+    endLoadLater(v, -1, named("The address is not valid.", address));
+    return;
+  }
+  const char* current = webkit_web_view_get_uri(v->web);
+  if (reload && current && normalizeUrl(current) == v->expected) webkit_web_view_reload(v->web);
+  else webkit_web_view_load_uri(v->web, address.c_str());
+  // WebKit's own form of the address (escapes, a path of its own) is what its requests carry.
+  if (const char* asked = webkit_web_view_get_uri(v->web)) v->expected = normalizeUrl(asked);
+  // A move within the page shown loads nothing, so nothing else would end it.
+  if (fragmentOnly) endLoadLater(v, 0, "");
+}
+
+}  // namespace
+
 extern "C" int32_t wxViewLoadURL(HWND view, const char* url, int32_t reload, const WXLoadRequest* req) {
   View* v = viewOf(view);
   if (!v || !url || !*url || !webOf(v)) return -1;
   std::string address = std::string(url).substr(0, 255);
   if (req && req->magic == WXREQUEST_MAGIC && req->pendingId && req->pendingId == v->pending.id) {
-    Pending p = v->pending;
-    v->pending = Pending{};
-    beginLoad(v, p.url);
-    if (p.decision) {
-      webkit_policy_decision_use(p.decision);
-      g_object_unref(p.decision);
-    } else {
-      webkit_web_view_load_uri(v->web, p.url.c_str());
-    }
+    followPending(v);
   } else if (startsWith(address, "mailto:")) {
     beginLoad(v, address);
     loadMail(v, address, req);
@@ -669,20 +695,7 @@ extern "C" int32_t wxViewLoadURL(HWND view, const char* url, int32_t reload, con
     endLoadLater(v, -1, named("News reading is not available yet.", address));
     return 0;
   } else {
-    dropPending(v);
-    bool fragmentOnly = !reload && sameDocument(v, address);
-    beginLoad(v, address);
-    if (!g_uri_peek_scheme(address.c_str())) {
-      endLoadLater(v, -1, named("The address is not valid.", address));
-      return 0;
-    }
-    const char* current = webkit_web_view_get_uri(v->web);
-    if (reload && current && normalizeUrl(current) == v->expected) webkit_web_view_reload(v->web);
-    else webkit_web_view_load_uri(v->web, address.c_str());
-    // WebKit's own form of the address (escapes, a path of its own) is what its requests carry.
-    if (const char* asked = webkit_web_view_get_uri(v->web)) v->expected = normalizeUrl(asked);
-    // A move within the page shown loads nothing, so nothing else would end it.
-    if (fragmentOnly) endLoadLater(v, 0, "");
+    loadAddress(v, address, reload != 0);
   }
   v->restoreScroll = req && (req->scrollX || req->scrollY);
   if (v->restoreScroll) v->scrollX = req->scrollX, v->scrollY = req->scrollY;

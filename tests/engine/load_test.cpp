@@ -119,6 +119,19 @@ TEST_F(EngineLoad, ScrollPositionRoundTripsThroughTheRequest) {
   EXPECT_EQ(pos.scrollX, 0);
 }
 
+TEST_F(EngineLoad, ReloadFetchesAgainAndAFragmentOnlyMoves) {
+  server->set("/counted", Answer{"text/html", "<title>counted</title><div style='height:4000px'></div>"
+                                              "<p id=end>end</p>"});
+  ASSERT_EQ(load(server->url("/counted")), 0);
+  EXPECT_EQ(load(server->url("/counted"), 1), 0);
+  EXPECT_EQ(server->hits("/counted"), 2);
+  EXPECT_EQ(load(server->url("/counted#end")), 0);
+  EXPECT_EQ(server->hits("/counted"), 2);
+  WXLoadRequest pos{};
+  ASSERT_EQ(wxViewQueryDocPos(view, &pos), 0);
+  EXPECT_GT(pos.scrollY, 3000);
+}
+
 TEST_F(EngineLoad, StopWhileIdleEndsNothing) {
   ASSERT_EQ(load(fileUrl("page.html")), 0);
   notes.clear();
