@@ -33,7 +33,10 @@ pm::MRESULT ownerProc(pm::HWND hwnd, uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp
     wxViewQueryMessage(pm::windowFromId(hwnd, 0), mp2, text, sizeof text);
     n.text = text;
   }
-  if (msg == WXM_ANIMFRAME) pm::deleteBitmap(reinterpret_cast<pm::HBITMAP>(mp2));
+  if (msg == WXM_ANIMFRAME) {
+    pm::queryBitmapSize(reinterpret_cast<pm::HBITMAP>(mp2), &n.cx, &n.cy);
+    pm::deleteBitmap(reinterpret_cast<pm::HBITMAP>(mp2));
+  }
   notes.push_back(n);
   return msg == WXM_DOWNLOADQUERY ? downloadAnswer : 0;
 }

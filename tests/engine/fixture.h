@@ -18,6 +18,7 @@ struct Note {
   WXClick click{};
   WXProgress progress[WXPROGRESS_RECORDS]{};
   std::string text;   // of WXM_ERROR and WXM_DOWNLOADQUERY
+  int32_t cx = 0, cy = 0;   // of a WXM_ANIMFRAME bitmap
 };
 
 class EngineTest : public ::testing::Test {

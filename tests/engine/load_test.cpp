@@ -15,6 +15,8 @@ TEST_F(EngineLoad, FilePageReportsProgressAndEndsOnce) {
   EXPECT_EQ(notes.front().msg, WXM_ANIMCOUNT);
   EXPECT_EQ(notes.front().value, 8);
   EXPECT_EQ(count(WXM_ANIMFRAME), 8);
+  for (auto& n : notes)
+    if (n.msg == WXM_ANIMFRAME) EXPECT_TRUE(n.cx == 45 && n.cy == 45) << n.cx << "x" << n.cy;
   const Note* first = nullptr;
   for (auto& n : notes)
     if (n.msg == WXM_PROGRESS && !first) first = &n;
