@@ -37,8 +37,8 @@ int32_t XuRestoreWindow(pm::HWND window);
 // on the baseline, y = window top - row * line height, both from the space's font.
 void XuTextAt(pm::HWND window, pm::HPS hps, int32_t row, int32_t column, const char* text);
 
-// remove 0: draws a red outline from (5, 5) to (width - 5, height - 5) that inverts what
-// lies below, and notes it as drawn; remove 1: when drawn, draws it again, which erases it,
+// remove 0: draws a red outline from (5, 5) to (width - 5, height - 5) in the inverting
+// mix (the layer's mix inverts what lies below whatever the colour), and notes it as drawn; remove 1: when drawn, draws it again, which erases it,
 // and notes it as gone. One note for all windows.
 void XuDrawDropEmphasis(pm::HWND window, int32_t remove);
 
