@@ -35,20 +35,22 @@ void drawFrame(Frame& f, int index) {
   for (auto& l : f.lines) f.xpm.push_back(l.c_str());
 }
 
-bool registerFrames() {
+// The images are drawn once; the resources keep pointing at them for the whole run.
+void registerFrames() {
   static Frame frames[kFrames];
+  static bool drawn = false;
+  if (drawn) return;
+  drawn = true;
   for (int i = 0; i < kFrames; i++) {
     drawFrame(frames[i], i);
     pm::registerBitmap(kAnimModule, static_cast<uint32_t>(i + 1), frames[i].xpm.data());
   }
-  return true;
 }
 
 }  // namespace
 
 void sendAnimation(View* v) {
-  static const bool registered = registerFrames();
-  (void)registered;
+  registerFrames();
   v->animationSent = true;
   notifyOwner(v, WXM_ANIMCOUNT, kFrames);
   for (int i = 0; i < kFrames; i++) {

@@ -396,14 +396,13 @@ void endDownload(View* v, DownloadState* st, int32_t result, const std::string& 
   }
 }
 
-gboolean decideDestinationCb(WebKitDownload* download, gchar* suggested, gpointer data) {
+gboolean decideDestinationCb(WebKitDownload* download, gchar* suggested, gpointer) {
   auto* st = static_cast<DownloadState*>(g_object_get_data(G_OBJECT(download), "korvid-download"));
   View* v = viewOf(st->hwnd);
   if (!v) {
     webkit_download_cancel(download);
     return TRUE;
   }
-  (void)data;
   char* base = g_path_get_basename(suggested && *suggested ? suggested : "download");
   std::string name = strcmp(base, ".") && strcmp(base, "..") && strcmp(base, "/") ? base : "download";
   g_free(base);
@@ -444,7 +443,9 @@ void receivedDataCb(WebKitDownload* download, guint64, gpointer data) {
 void downloadFailedCb(WebKitDownload* download, GError* error, gpointer) {
   auto* st = static_cast<DownloadState*>(g_object_get_data(G_OBJECT(download), "korvid-download"));
   st->failed = true;
-  st->cancelled = g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
+  // A cancel of the engine's own after a failure of its own is that failure.
+  st->cancelled = st->error.empty() && g_error_matches(error, WEBKIT_DOWNLOAD_ERROR,
+                                                       WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
   if (st->error.empty() && !st->cancelled) st->error = named(std::string(error->message) + ".", webkit_uri_request_get_uri(webkit_download_get_request(download)));
 }
 
