@@ -203,8 +203,9 @@ void XuContainerSetTreeIconSize(XuContainer* cnr, int32_t width, int32_t height)
 
 void XuContainerLoadIcons(XuContainer* cnr, uint32_t module, uint32_t id0, uint32_t id1,
                           uint32_t id2, uint32_t id3, uint32_t id4, uint32_t id5) {
+  // Records may still show the icons of an earlier call, which are therefore not deleted.
   const uint32_t ids[6] = {id0, id1, id2, id3, id4, id5};
-  for (int i = 0; i < 6; ++i) replaceBitmap(&cnr->icons[i], loadFromOwner(cnr, module, ids[i]));
+  for (int i = 0; i < 6; ++i) cnr->icons[i] = loadFromOwner(cnr, module, ids[i]);
 }
 
 void XuContainerLoadTreeBitmaps(XuContainer* cnr, uint32_t module, uint32_t expandedId,

@@ -140,6 +140,20 @@ TEST_F(XuContainerTest, CreationMakesTheWrapperTheContainerAndThePool) {
             (std::vector<int32_t>{1, 1, 118, 88}));
 }
 
+TEST_F(XuContainerTest, DestroyTakesTheWindowsAway) {
+  make();
+  XuContainerLoadIcons(&cnr_, kModule, 1, 2);
+  XuContainerLoadTreeBitmaps(&cnr_, kModule, 6, 7);
+  add(true, "R", kFirst, nullptr);
+  HWND wrapper = cnr_.wrapper, container = cnr_.container;
+  XuContainerDestroy(&cnr_);
+  EXPECT_FALSE(isWindow(wrapper));
+  EXPECT_FALSE(isWindow(container));
+  EXPECT_EQ(cnr_.icons[0], nullptr);
+  EXPECT_EQ(cnr_.expandedBitmap, nullptr);
+  EXPECT_EQ(cnr_.pool, nullptr);
+}
+
 TEST_F(XuContainerTest, WrapperDrawsASunkenEdge) {
   make();
   xutest::Pixels p(cnr_.wrapper);
