@@ -154,7 +154,14 @@ void viewDestroy(View* v) {
   if (!v->web) return;
   gpointer data = dataOf(v->hwnd);
   dropPending(v);
-  if (v->hereDownload) webkit_download_cancel(v->hereDownload);
+  if (v->heldResponse) {
+    webkit_policy_decision_ignore(v->heldResponse);
+    g_clear_object(&v->heldResponse);
+  }
+  if (v->hereDownload) {
+    webkit_download_cancel(v->hereDownload);
+    g_clear_object(&v->hereDownload);
+  }
   g_signal_handlers_disconnect_by_data(v->web, data);
   g_signal_handlers_disconnect_by_data(v->context, data);
   g_signal_handlers_disconnect_by_data(v->content, data);

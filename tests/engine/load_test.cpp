@@ -15,8 +15,9 @@ TEST_F(EngineLoad, FilePageReportsProgressAndEndsOnce) {
   EXPECT_EQ(notes.front().msg, WXM_ANIMCOUNT);
   EXPECT_EQ(notes.front().value, 8);
   EXPECT_EQ(count(WXM_ANIMFRAME), 8);
-  for (auto& n : notes)
+  for (auto& n : notes) {
     if (n.msg == WXM_ANIMFRAME) EXPECT_TRUE(n.cx == 45 && n.cy == 45) << n.cx << "x" << n.cy;
+  }
   const Note* first = nullptr;
   for (auto& n : notes)
     if (n.msg == WXM_PROGRESS && !first) first = &n;
@@ -132,6 +133,24 @@ TEST_F(EngineLoad, ReloadFetchesAgainAndAFragmentOnlyMoves) {
   WXLoadRequest pos{};
   ASSERT_EQ(wxViewQueryDocPos(view, &pos), 0);
   EXPECT_GT(pos.scrollY, 3000);
+}
+
+TEST_F(EngineLoad, ViewGoesAwayInTheMiddleOfThings) {
+  server->set("/slow3", Answer{"text/html", "<title>slow</title>" + std::string(40000, ' '), 200, "", 40});
+  server->set("/big.foo", Answer{"application/x-foo", std::string(400000, 'b'), 200, "", 20});
+  server->set("/pending", Answer{"text/html", "<script>location.href='/elsewhere'</script>"});
+  const std::string urls[] = {server->url("/slow3"), server->url("/big.foo"), server->url("/pending")};
+  for (auto& url : urls) {
+    SCOPED_TRACE(url);
+    downloadAnswer = 1;
+    pm::HWND v = pm::createWindow(owner, WXVIEW_CLASS, "", pm::WS_VISIBLE, 0, 0, 400, 300, owner, pm::HWND_TOP, 9);
+    ASSERT_EQ(wxViewLoadURL(v, url.c_str(), 0, nullptr), 0);
+    pumpFor(400);
+    EXPECT_TRUE(pm::destroyWindow(v));
+    pumpFor(300);
+    EXPECT_EQ(wxViewQueryBusy(v), 0);
+    EXPECT_EQ(wxViewLoadURL(v, url.c_str(), 0, nullptr), -1);
+  }
 }
 
 TEST_F(EngineLoad, StopWhileIdleEndsNothing) {
