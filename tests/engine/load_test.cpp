@@ -16,7 +16,9 @@ TEST_F(EngineLoad, FilePageReportsProgressAndEndsOnce) {
   EXPECT_EQ(notes.front().value, 8);
   EXPECT_EQ(count(WXM_ANIMFRAME), 8);
   for (auto& n : notes) {
-    if (n.msg == WXM_ANIMFRAME) EXPECT_TRUE(n.cx == 45 && n.cy == 45) << n.cx << "x" << n.cy;
+    if (n.msg == WXM_ANIMFRAME) {
+      EXPECT_TRUE(n.cx == 45 && n.cy == 45) << n.cx << "x" << n.cy;
+    }
   }
   const Note* first = nullptr;
   for (auto& n : notes)
