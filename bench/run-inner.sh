@@ -19,3 +19,23 @@ b=$(printf '%s\n' "${bare[@]}" | median)
 k=$(printf '%s\n' "${korvid[@]}" | median)
 echo "bare GTK 3 window: ${b} ms; korvid frame: ${k} ms"
 awk -v k="$k" -v b="$b" 'BEGIN { printf "korvid / bare = %.2f (goal: at most 1.20)\n", k / b }'
+
+echo "== engine: process start to a local page's colour on screen (median of 9, alternating)"
+page="file://$(cd "$(dirname "$0")" && pwd)/page.html"
+data=$(mktemp -d /tmp/korvid-bench-web.XXXXXX)
+# The bare view keeps its WebKit data in a folder of the run, as the engine does.
+export XDG_DATA_HOME="$data/data" XDG_CACHE_HOME="$data/cache"
+mkdir -p "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+first() { "$build/bench/paintwait" 400 300 12ab34 "$@"; }
+first "$build/bench/bare_webkit" "$page" >/dev/null
+first "$build/bench/engine_view" "$page" >/dev/null
+bare=() engine=()
+for _ in 1 2 3 4 5 6 7 8 9; do
+  bare+=("$(first "$build/bench/bare_webkit" "$page")")
+  engine+=("$(first "$build/bench/engine_view" "$page")")
+done
+rm -rf "$data"
+b=$(printf '%s\n' "${bare[@]}" | median)
+e=$(printf '%s\n' "${engine[@]}" | median)
+echo "bare WebKitGTK view: ${b} ms; engine view: ${e} ms"
+awk -v e="$e" -v b="$b" 'BEGIN { printf "engine / bare = %.3f (goal: at most 1.05)\n", e / b }'
