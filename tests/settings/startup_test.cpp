@@ -1,0 +1,252 @@
+// The settings at work on windows: the replay of the toggles as commands to the client,
+// the placements of the frames, and the korvid program itself started with a home of its own.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/gpi.h"
+#include "settings_fixture.h"
+
+extern char** environ;
+
+namespace settingstest {
+namespace {
+
+pm::SWP rect(int32_t x, int32_t y, int32_t cx, int32_t cy) {
+  pm::SWP swp{};
+  swp.x = x;
+  swp.y = y;
+  swp.cx = cx;
+  swp.cy = cy;
+  return swp;
+}
+
+void writePosition(pm::HINI h, const char* key, const pm::SWP& swp) {
+  ASSERT_TRUE(pm::profileWriteData(h, SETTINGS_APP, key, &swp, sizeof swp));
+}
+
+// A stored profile whose toggles are all off but hover boxes and the URL bar.
+void writeToggles(pm::HINI h) {
+  WXDisplayOpts display{};
+  display.size = 2;
+  display.loadImages = 1;
+  ASSERT_TRUE(pm::profileWriteData(h, SETTINGS_APP, "WXDisplayOpts", &display, sizeof display));
+  writeInt(h, "FontNameId", 1);
+  writeInt(h, "QuickListPosition", 2);
+  for (const char* key : {"BeepAtLoad", "ShowButtonBar", "ShowStatusBar", "ShowAnimWindow",
+                          "MarkURLText", "UseAnimation", "UseWXAnimation", "ShowQuickList"})
+    writeInt(h, key, 0);
+  writeInt(h, "ShowHover", 1);
+  writeInt(h, "ShowUrlBar", 1);
+  writeText(h, "QLFontSize", "10.Courier");
+  writeInt(h, "QLForeColor", 2);
+  writeInt(h, "QLBackColor", 7);
+}
+
+TEST_F(SettingsTest, ReplaySendsTheToggleCommandsInOrderToTheClient) {
+  makeWindows(false);
+  pm::HINI h = startProfile(108);
+  writeToggles(h);
+  writeInt(h, "StartPresMode", 1);
+  finishProfile(h);
+  LoadSettings();
+
+  // Command, and the working copy it found: the opposite of the stored value.
+  const std::vector<std::pair<uint16_t, int32_t>> expected = {
+      {3060, -1}, {4132, -1}, {4181, -1}, {4210, 0}, {4220, 1}, {4230, 0}, {4240, 1},
+      {4250, 1},  {4260, 0},  {4270, 1},  {4225, 1}, {4280, 1}, {4290, 1}, {4092, -1},
+      {5020, 1},
+  };
+  ASSERT_EQ(received.size(), expected.size());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(received[i].command, expected[i].first);
+    EXPECT_EQ(received[i].copyBefore, expected[i].second);
+    EXPECT_EQ(received[i].mp2, pm::MPARAM(0));
+  }
+  EXPECT_EQ(browserState.fontSizeItem, 4132);
+  EXPECT_EQ(browserState.fontItem, 4181);
+  EXPECT_EQ(browserState.showHover, 1);
+  EXPECT_EQ(browserState.beepAtLoad, 0);
+
+  // The QuickList window's look.
+  EXPECT_EQ(pm::queryPresParamFont(browserState.quickListListWindow), "10.Courier");
+  int32_t color = 0;
+  ASSERT_TRUE(pm::queryPresParam(browserState.quickListListWindow, pm::PP_FOREGROUNDCOLORINDEX, &color));
+  EXPECT_EQ(color, 2);
+  ASSERT_TRUE(pm::queryPresParam(browserState.quickListListWindow, pm::PP_BACKGROUNDCOLORINDEX, &color));
+  EXPECT_EQ(color, 7);
+
+  // Save settings takes the states in force back, the QuickList's look included.
+  browserState.showHover = 0;
+  browserState.fontItem = 4182;
+  browserState.fontSizeItem = 4130;
+  pm::setPresParam(browserState.quickListListWindow, pm::PP_BACKGROUNDCOLORINDEX, 9);
+  ASSERT_TRUE(SaveSettings());
+  EXPECT_EQ(storedInt(path, "ShowHover"), 0);
+  EXPECT_EQ(storedInt(path, "FontNameId"), 2);
+  EXPECT_EQ(storedInt(path, "QuickListPosition"), 2);
+  EXPECT_EQ(storedInt(path, "QLBackColor"), 9);
+  auto display = stored(path, "WXDisplayOpts");
+  ASSERT_TRUE(display);
+  EXPECT_STREQ(reinterpret_cast<const char*>(display->data()), "Courier");
+  EXPECT_EQ(display->at(32), 0);
+}
+
+TEST_F(SettingsTest, FramesArePlacedAtTheStoredRectangles) {
+  struct Case {
+    char mode;
+    uint32_t frameState, floatingState;
+  };
+  const Case cases[] = {{'0', 0, 0}, {'1', pm::SWP_MINIMIZE, pm::SWP_MINIMIZE},
+                        {'2', pm::SWP_MAXIMIZE, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    fs::remove(path);
+    makeWindows(false);
+    pm::HINI h = startProfile(108);
+    writePosition(h, "WindowPosition", rect(100, 200, 500, 400));
+    writePosition(h, "FreeFloatPosition", rect(30, 40, 250, 350));
+    finishProfile(h);
+    browserState.startWindowMode = c.mode;
+    LoadSettings();
+    pm::SWP frame{}, floating{};
+    pm::queryWindowPos(browserState.frameWindow, &frame);
+    pm::queryWindowPos(browserState.quickListFrame, &floating);
+    EXPECT_EQ(frame.fl & (pm::SWP_MINIMIZE | pm::SWP_MAXIMIZE), c.frameState);
+    EXPECT_EQ(floating.fl & (pm::SWP_MINIMIZE | pm::SWP_MAXIMIZE), c.floatingState);
+    EXPECT_EQ(floating.x, 30);
+    EXPECT_EQ(floating.cy, 350);
+    if (c.mode == '0') {
+      EXPECT_EQ(frame.x, 100);
+      EXPECT_EQ(frame.y, 200);
+      EXPECT_EQ(frame.cx, 500);
+      EXPECT_EQ(frame.cy, 400);
+    }
+    pm::destroyWindow(browserState.frameWindow);
+    pm::destroyWindow(browserState.quickListFrame);
+    browserState.frameWindow = browserState.quickListFrame = 0;
+  }
+}
+
+TEST_F(SettingsTest, EmptyRectanglesTakeTheFramesPlaceAndTheDefaultFloatingRectangle) {
+  makeWindows(false);
+  pm::SWP before{};
+  pm::queryWindowPos(browserState.frameWindow, &before);
+  pm::HINI h = startProfile(108);
+  writePosition(h, "WindowPosition", rect(10, 10, 0, 300));
+  finishProfile(h);
+  LoadSettings();
+  EXPECT_EQ(settings.WindowPosition.x, before.x);
+  EXPECT_EQ(settings.WindowPosition.cx, before.cx);
+  EXPECT_EQ(settings.WindowPosition.cy, before.cy);
+
+  pm::HPS ps = pm::getPS(browserState.clientWindow);
+  pm::FontMetrics fm{};
+  ASSERT_TRUE(pm::queryFontMetrics(ps, &fm));
+  pm::releasePS(ps);
+  int32_t s = pm::desktopHeight() / 6;
+  pm::SWP floating{};
+  pm::queryWindowPos(browserState.quickListFrame, &floating);
+  EXPECT_EQ(floating.cx, 30 * fm.averageCharWidth);
+  EXPECT_EQ(floating.cy, 4 * s);
+  EXPECT_EQ(floating.x, (pm::desktopWidth() - 30 * fm.averageCharWidth) / 2);
+  EXPECT_EQ(floating.y, s);
+}
+
+// --- The program --------------------------------------------------------------------
+
+std::string run(const std::string& command) {
+  std::string out;
+  FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[256];
+  while (fgets(buf, sizeof buf, p)) out += buf;
+  pclose(p);
+  return out;
+}
+
+class Program {
+ public:
+  Program(const std::string& home, std::vector<std::string> args) {
+    std::string env = "KORVID_HOME=" + home;
+    std::vector<char*> envp;
+    for (char** e = environ; *e; ++e)
+      if (strncmp(*e, "KORVID_HOME=", 12) != 0) envp.push_back(*e);
+    envp.push_back(env.data());
+    envp.push_back(nullptr);
+    args.insert(args.begin(), KORVID_PROGRAM);
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, KORVID_PROGRAM, nullptr, nullptr, argv.data(), envp.data()) != 0) pid_ = 0;
+  }
+  ~Program() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+  }
+  bool started() const { return pid_ > 0; }
+  // "x y width height" of its visible main frame, in X coordinates.
+  std::string frameGeometry() const {
+    return run("xdotool search --sync --onlyvisible --pid " + std::to_string(pid_) +
+               " --name 'Korvid - No URL loaded' getwindowgeometry --shell | "
+               "grep -E '^(X|Y|WIDTH|HEIGHT)=' | cut -d= -f2 | tr '\\n' ' '");
+  }
+
+ private:
+  pid_t pid_ = 0;
+};
+
+// Waits for the profile of a first start: its last key written, on disk as a whole.
+bool waitForProfile(const std::string& path) {
+  for (int i = 0; i < 400; ++i) {
+    if (storedInt(path, "MarkURLText") == 1) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+TEST_F(SettingsTest, ProgramWritesItsProfileAtFirstStartAndPlacesItsFrameFromIt) {
+  const std::string profile = dir + "/korvid.INI";
+  {
+    Program korvid(dir, {"-W2", "-F"});   // both ignored at a first start
+    ASSERT_TRUE(korvid.started());
+    ASSERT_TRUE(waitForProfile(profile));
+    EXPECT_EQ(storedKeys(profile).size(), 82u);   // 13 viewer rows among them
+    EXPECT_EQ(storedInt(profile, "INIVersion"), 108);
+    EXPECT_EQ(storedInt(profile, "StartPresMode"), 0);
+    EXPECT_EQ(storedInt(profile, "ShowHover"), 1);
+    EXPECT_EQ(storedInt(profile, "MaxViewers"), 13);
+    auto position = stored(profile, "WindowPosition");
+    ASSERT_TRUE(position && position->size() == 36);
+    pm::SWP swp;
+    memcpy(&swp, position->data(), 36);
+    EXPECT_GT(swp.cx, 0);
+    EXPECT_EQ(swp.fl & pm::SWP_MAXIMIZE, 0u);
+  }
+
+  pm::HINI h = pm::profileOpen(profile.c_str());
+  writePosition(h, "WindowPosition", rect(123, 200, 640, 480));
+  writeInt(h, "INIVersion", 104);
+  pm::profileClose(h);
+  Program korvid(dir, {});
+  ASSERT_TRUE(korvid.started());
+  const std::string expected =
+      "123 " + std::to_string(pm::desktopHeight() - 200 - 480) + " 640 480 ";
+  // The frame may show before the settings have placed it: wait for the final place.
+  std::string geometry;
+  for (int i = 0; i < 100 && geometry != expected; ++i) {
+    if (i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    geometry = korvid.frameGeometry();
+  }
+  EXPECT_EQ(geometry, expected);
+  EXPECT_EQ(storedInt(profile, "INIVersion"), 108);   // migrated before the placement
+  EXPECT_EQ(storedInt(profile, "ShowHover"), 0);
+}
+
+}  // namespace
+}  // namespace settingstest
