@@ -89,10 +89,15 @@ void XuDrawDropEmphasis(HWND window, int32_t remove) {
 }
 
 int32_t XuQueryFontMetrics(HWND window, int32_t* charWidth, int32_t* lineHeight) {
-  HPS hps = getPS(window);
+  if (!isWindow(window)) return 0;
+  // A space of its own with the window's font measures without touching what the window
+  // shows, which matters for controls drawn by the toolkit.
+  HPS hps = createMemoryPS(1, 1);
+  std::string font = queryPresParamFont(window);
+  if (!font.empty()) setFont(hps, font.c_str());
   FontMetrics fm;
-  bool ok = hps && queryFontMetrics(hps, &fm);
-  releasePS(hps);
+  bool ok = queryFontMetrics(hps, &fm);
+  destroyMemoryPS(hps);
   if (!ok) return 0;
   if (charWidth) *charWidth = fm.maxCharInc;
   if (lineHeight) *lineHeight = fm.maxBaselineExt;

@@ -200,6 +200,9 @@ TEST_F(Drawing, DropEmphasisDrawsAndErasesInPairs) {
 }
 
 TEST_F(Drawing, FontMetricsComeFromTheWindowsFont) {
+  // A control inherits its owner's font.
+  HWND entry = createWindow(owner->hwnd, WC_ENTRYFIELD, "", WS_VISIBLE, 10, 10, 80, 20,
+                            owner->hwnd, HWND_TOP, 3);
   for (const char* font : {"8.Helv", "14.Courier"}) {
     setPresParamFont(owner->hwnd, font);
     HPS ref = createMemoryPS(10, 10);
@@ -209,6 +212,10 @@ TEST_F(Drawing, FontMetricsComeFromTheWindowsFont) {
     destroyMemoryPS(ref);
     int32_t width = 0, height = 0;
     ASSERT_EQ(XuQueryFontMetrics(owner->hwnd, &width, &height), 1);
+    EXPECT_EQ(width, fm.maxCharInc) << font;
+    EXPECT_EQ(height, fm.maxBaselineExt) << font;
+    width = height = 0;
+    ASSERT_EQ(XuQueryFontMetrics(entry, &width, &height), 1);
     EXPECT_EQ(width, fm.maxCharInc) << font;
     EXPECT_EQ(height, fm.maxBaselineExt) << font;
   }
