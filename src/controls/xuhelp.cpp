@@ -42,7 +42,9 @@ std::string helpFolder() {
 std::string fileUrl(const std::string& path) {
   std::string url = "file://";
   for (unsigned char c : path) {
-    if (std::isalnum(c) || std::strchr("/-._~", c)) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                 (c && std::strchr("/-._~", c));
+    if (plain) {
       url += static_cast<char>(c);
     } else {
       char escaped[4];
@@ -83,7 +85,8 @@ MRESULT helpClientCreate(HWND client) {
   if (wxViewQueryCacheOpts(view, &cache, sizeof cache) == 0) {
     cache.enabled = 0;
     std::string dir = std::string(cache.directory) + "/help";
-    if (dir.size() < sizeof cache.directory) copyField(cache.directory, sizeof cache.directory, dir.c_str());
+    if (dir.size() < sizeof cache.directory)
+      copyField(cache.directory, sizeof cache.directory, dir.c_str());
     wxViewSetCacheOpts(view, &cache, sizeof cache);
   }
   return 0;

@@ -29,7 +29,8 @@ void writePage(const std::string& name, const std::string& title, const std::str
 class XuHelpWindow : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    char tmpl[] = "/tmp/korvid-help-XXXXXX";
+    // A blank and a "#" in the folder's name must reach the view escaped.
+    char tmpl[] = "/tmp/korvid help#XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     folder = std::string(tmpl) + "/";
     setenv("KORVID_HELP", tmpl, 1);   // without the final "/", which the library adds
@@ -104,7 +105,10 @@ TEST_F(XuHelpWindow, ShowsPanelsIndexAndContentsAndFollowsLinks) {
   ASSERT_EQ(XuHelpShowPanel(&help, 1000), 1);
   ASSERT_TRUE(shows("Panel 1000"));
   EXPECT_TRUE(isWindowVisible(help.instance));
-  EXPECT_EQ(url(), "file://" + folder + "1000.html");
+  std::string escaped = folder;
+  escaped.replace(escaped.find(' '), 1, "%20");
+  escaped.replace(escaped.find('#'), 1, "%23");
+  EXPECT_EQ(url(), "file://" + escaped + "1000.html");
 
   // The view leaves a click on a link to its owner, the help window, which follows it.
   pumpFor(200);
