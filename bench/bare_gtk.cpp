@@ -1,6 +1,11 @@
-// The reference for start-up: a bare GTK 3 program that maps one 800 x 600 window.
+// The reference for start-up: a bare GTK 3 program that maps one 800 x 600 window. Built a
+// second time bound to WebKitGTK (BOUND_TO_WEBKIT), the floor for a program that links the
+// engine, since loading WebKit's libraries comes before main.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
+#ifdef BOUND_TO_WEBKIT
+#include <webkit2/webkit2.h>
+#endif
 
 static gboolean quitOnTerm(gpointer) {
   gtk_main_quit();
@@ -9,6 +14,9 @@ static gboolean quitOnTerm(gpointer) {
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
+#ifdef BOUND_TO_WEBKIT
+  if (argc > 1000) webkit_get_major_version();   // a use, so the link keeps the library
+#endif
   GtkWidget* w = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(w), "bare");
   gtk_window_set_default_size(GTK_WINDOW(w), 800, 600);

@@ -9,16 +9,21 @@ taskset -c 0 "$build/bench/messages_bench" --benchmark_color=false
 
 echo "== start-up: process start to the frame mapped (median of 9, alternating runs)"
 "$build/bench/mapwait" "$build/bench/bare_gtk" >/dev/null    # warm the caches
+"$build/bench/mapwait" "$build/bench/bare_gtk_webkit" >/dev/null
 "$build/bench/mapwait" "$build/korvid" >/dev/null
-bare=() korvid=()
+bare=() bound=() korvid=()
 for _ in 1 2 3 4 5 6 7 8 9; do
   bare+=("$("$build/bench/mapwait" "$build/bench/bare_gtk")")
+  bound+=("$("$build/bench/mapwait" "$build/bench/bare_gtk_webkit")")
   korvid+=("$("$build/bench/mapwait" "$build/korvid")")
 done
 b=$(printf '%s\n' "${bare[@]}" | median)
+w=$(printf '%s\n' "${bound[@]}" | median)
 k=$(printf '%s\n' "${korvid[@]}" | median)
-echo "bare GTK 3 window: ${b} ms; korvid frame: ${k} ms"
-awk -v k="$k" -v b="$b" 'BEGIN { printf "korvid / bare = %.2f (goal: at most 1.20)\n", k / b }'
+echo "bare GTK 3 window: ${b} ms; the same bound to WebKitGTK: ${w} ms; korvid frame: ${k} ms"
+awk -v k="$k" -v b="$b" -v w="$w" 'BEGIN {
+  printf "korvid / bare GTK = %.2f (goal: at most 1.20)\n", k / b
+  printf "korvid / bare GTK bound to WebKitGTK = %.2f\n", k / w }'
 
 echo "== engine: process start to a local page's colour on screen (median of 9, alternating)"
 page="file://$(cd "$(dirname "$0")" && pwd)/page.html"
