@@ -7,6 +7,9 @@ median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2
 echo "== messages: posting and dispatching 1,000,000 messages on one core"
 taskset -c 0 "$build/bench/messages_bench" --benchmark_color=false
 
+echo "== settings: the whole default profile written, and read back by LoadSettings"
+"$build/bench/settings_bench" --benchmark_color=false
+
 echo "== start-up: process start to the frame mapped (median of 9, alternating runs)"
 "$build/bench/mapwait" "$build/bench/bare_gtk" >/dev/null    # warm the caches
 "$build/bench/mapwait" "$build/bench/bare_gtk_webkit" >/dev/null
