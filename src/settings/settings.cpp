@@ -11,6 +11,7 @@
 
 #include "controls/xubuttonbar.h"
 #include "controls/xupath.h"
+#include "controls/xuwindow.h"
 #include "platform/gpi.h"
 #include "platform/menu.h"
 #include "platform/profile.h"
@@ -313,21 +314,9 @@ void setPlainDefaults() {
   settings.MarkURLText = 1;
 }
 
-int32_t clientCharWidth() {
-  pm::HWND client = browserState.clientWindow;
-  pm::HPS ps = client ? pm::getPS(client) : pm::createMemoryPS(1, 1);
-  pm::FontMetrics fm{};
-  bool ok = ps && pm::queryFontMetrics(ps, &fm);
-  if (client) {
-    pm::releasePS(ps);
-  } else {
-    pm::destroyMemoryPS(ps);
-  }
-  return ok ? fm.averageCharWidth : 0;
-}
-
 pm::SWP defaultFloatingRect() {
-  int32_t w = clientCharWidth();
+  int32_t w = 0;
+  XuQueryFontMetrics(browserState.clientWindow, &w, nullptr);
   int32_t s = pm::desktopHeight() / 6;
   pm::SWP r{};
   r.cx = 30 * w;

@@ -4,7 +4,10 @@
 #include <cstdint>
 
 #include "controls/xubuttonbar.h"
+#include "controls/xucontainer.h"
 #include "controls/xucontrolbar.h"
+#include "controls/xucontrolwindow.h"
+#include "controls/xuhelp.h"
 #include "controls/xuhoverbox.h"
 #include "controls/xusplitbar.h"
 #include "controls/xustatusbar.h"
@@ -46,7 +49,10 @@ struct BrowserState {
   XuButtonBar buttonBar;
   XuControlBar urlBar;
   XuSplitBar splitBar;
+  XuControlWindow animation;
+  XuContainer quickList;
   XuHoverBox hoverBox;
+  XuHelp help;
 
   // Document and navigation.
   char currentUrl[260], documentTitle[260];

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <thread>
 
-#include "platform/gpi.h"
+#include "controls/xuwindow.h"
 #include "settings_fixture.h"
 
 extern char** environ;
@@ -144,16 +144,17 @@ TEST_F(SettingsTest, EmptyRectanglesTakeTheFramesPlaceAndTheDefaultFloatingRecta
   EXPECT_EQ(settings.WindowPosition.cx, before.cx);
   EXPECT_EQ(settings.WindowPosition.cy, before.cy);
 
-  pm::HPS ps = pm::getPS(browserState.clientWindow);
-  pm::FontMetrics fm{};
-  ASSERT_TRUE(pm::queryFontMetrics(ps, &fm));
-  pm::releasePS(ps);
+  // 30 characters of the client's font wide, centred; from a sixth of the screen's height
+  // up to five sixths.
+  int32_t w = 0;
+  ASSERT_EQ(XuQueryFontMetrics(browserState.clientWindow, &w, nullptr), 1);
+  ASSERT_GT(w, 0);
   int32_t s = pm::desktopHeight() / 6;
   pm::SWP floating{};
   pm::queryWindowPos(browserState.quickListFrame, &floating);
-  EXPECT_EQ(floating.cx, 30 * fm.averageCharWidth);
+  EXPECT_EQ(floating.cx, 30 * w);
   EXPECT_EQ(floating.cy, 4 * s);
-  EXPECT_EQ(floating.x, (pm::desktopWidth() - 30 * fm.averageCharWidth) / 2);
+  EXPECT_EQ(floating.x, (pm::desktopWidth() - 30 * w) / 2);
   EXPECT_EQ(floating.y, s);
 }
 
