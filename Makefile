@@ -1,10 +1,11 @@
-# The two set-up commands (make run, make test) and the benchmarks (make bench).
+# The two set-up commands (make run, make test), the benchmarks (make bench) and the
+# profile reader's fuzzing (make fuzz).
 BUILD   ?= build
 JOBS    ?= $(shell nproc)
 # A user's data never goes into the sources: make run keeps it in a folder of its own.
 RUNHOME ?= $(HOME)/.local/share/korvid-dev
 
-.PHONY: all deps build run test bench clean
+.PHONY: all deps build run test bench fuzz clean
 
 all: build
 
@@ -24,6 +25,10 @@ test: build
 
 bench: build
 	@bash bench/run.sh $(BUILD)
+
+# The profile reader under libFuzzer for FUZZ_SECONDS (default ten minutes).
+fuzz:
+	@bash bench/fuzz.sh $(BUILD)
 
 clean:
 	rm -rf $(BUILD)

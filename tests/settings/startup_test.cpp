@@ -234,6 +234,14 @@ TEST_F(SettingsTest, ProgramWritesItsProfileAtFirstStartAndPlacesItsFrameFromIt)
   writePosition(h, "WindowPosition", rect(123, 200, 640, 480));
   writeInt(h, "INIVersion", 104);
   pm::profileClose(h);
+  {
+    // -I names another profile; the one of the data home stays as it is.
+    const std::string other = dir + "/other.ini";
+    Program korvid(dir, {"-I" + other});
+    ASSERT_TRUE(korvid.started());
+    ASSERT_TRUE(waitForProfile(other));
+    EXPECT_EQ(storedInt(profile, "INIVersion"), 104);
+  }
   Program korvid(dir, {});
   ASSERT_TRUE(korvid.started());
   const std::string expected =
