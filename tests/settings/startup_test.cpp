@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "controls/xupath.h"
 #include "controls/xuwindow.h"
 #include "settings_fixture.h"
 
@@ -156,6 +157,13 @@ TEST_F(SettingsTest, EmptyRectanglesTakeTheFramesPlaceAndTheDefaultFloatingRecta
   EXPECT_EQ(floating.cy, 4 * s);
   EXPECT_EQ(floating.x, (pm::desktopWidth() - 30 * w) / 2);
   EXPECT_EQ(floating.y, s);
+}
+
+TEST(EngineLibrary, IsFoundUnderTheNameStartUpAsksFor) {
+  char path[260];
+  int32_t size = XuQueryModuleFile("WEBEXWIN.DLL", path, sizeof path);
+  EXPECT_GT(size, 0);
+  EXPECT_EQ(fs::file_size(path), uintmax_t(size));
 }
 
 // --- The program --------------------------------------------------------------------
