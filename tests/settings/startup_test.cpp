@@ -201,7 +201,7 @@ class Program {
   bool started() const { return pid_ > 0; }
   // "x y width height" of its visible main frame, in X coordinates.
   std::string frameGeometry() const {
-    return run("xdotool search --sync --onlyvisible --pid " + std::to_string(pid_) +
+    return run("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(pid_) +
                " --name 'Korvid - No URL loaded' getwindowgeometry --shell | "
                "grep -E '^(X|Y|WIDTH|HEIGHT)=' | cut -d= -f2 | tr '\\n' ' '");
   }
@@ -259,6 +259,7 @@ TEST_F(SettingsTest, ProgramWritesItsProfileAtFirstStartAndPlacesItsFrameFromIt)
   for (int i = 0; i < 100 && geometry != expected; ++i) {
     if (i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     geometry = korvid.frameGeometry();
+    if (geometry.empty()) break;   // no frame within the search's limit
   }
   EXPECT_EQ(geometry, expected);
   EXPECT_EQ(storedInt(profile, "INIVersion"), 108);   // migrated before the placement
