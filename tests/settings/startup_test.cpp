@@ -159,6 +159,30 @@ TEST_F(SettingsTest, EmptyRectanglesTakeTheFramesPlaceAndTheDefaultFloatingRecta
   EXPECT_EQ(floating.y, s);
 }
 
+TEST_F(SettingsTest, ApplyHandsTheStoredOptionsOnAndWritesThemWithoutTheWorkingCopies) {
+  makeWindows(true);
+  LoadSettings();
+  received.clear();
+  browserState.showHover = 0;   // changed by menu since the last save
+  settings.WXDisplayOpts.underline = 1;
+  settings.WXCacheOpts.pages = 42;
+  snprintf(settings.SaveTo, sizeof settings.SaveTo, "/saved/");
+  ASSERT_TRUE(ApplySettings());
+
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0].command, 4210);
+  EXPECT_EQ(browserState.autoloadGraphics, settings.WXDisplayOpts.loadImages);
+  EXPECT_STREQ(browserState.saveDirectory, "/saved/");
+  WXDisplayOpts display{};
+  ASSERT_EQ(wxViewQueryDisplayOpts(browserState.viewWindow, &display, sizeof display), 0);
+  EXPECT_EQ(display.underline, 1);
+  WXCacheOpts cache{};
+  ASSERT_EQ(wxViewQueryCacheOpts(browserState.viewWindow, &cache, sizeof cache), 0);
+  EXPECT_EQ(cache.pages, 42);
+  EXPECT_EQ(storedInt(path, "ShowHover"), 1);
+  EXPECT_EQ(storedText(path, "SaveTo"), "/saved/");
+}
+
 TEST(EngineLibrary, IsFoundUnderTheNameStartUpAsksFor) {
   char path[260];
   int32_t size = XuQueryModuleFile("WEBEXWIN.DLL", path, sizeof path);
