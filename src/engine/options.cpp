@@ -125,23 +125,25 @@ void applyOptions(View* v) {
   applyProxy(v);
 }
 
-// The slot in force: 1 while loading, 2 over a link, else 0; an empty slot leaves WebKit's.
-// It is shown only while the pointer is over the page, where WebKit sets its own on every move.
+// The slot in force: 1 while loading when it is set, else 2 over a link and 0 elsewhere; an
+// empty slot leaves WebKit's own. It is shown only while the pointer is over the page.
 void applyCursor(View* v) {
-  if (!v->web || v->applyingPointer) return;
-  pm::HPOINTER p = v->loading && v->pointers[1] ? v->pointers[1]
-                   : !v->hoverUrl.empty() && v->pointers[2] ? v->pointers[2]
-                                                            : v->pointers[0];
+  if (!v->web) return;
+  pm::HPOINTER p = v->loading ? v->pointers[1] : nullptr;
+  if (!p) p = v->pointers[v->hoverUrl.empty() ? 0 : 2];
   GdkWindow* win = gtk_widget_get_window(GTK_WIDGET(v->web));
+  if (!win) return;
+  if (!p) {
+    // A slot's shape gives way to the plain one until WebKit sets its own on the next move.
+    if (v->appliedCursor && gdk_window_get_cursor(win) == v->appliedCursor) gdk_window_set_cursor(win, nullptr);
+    v->appliedCursor = nullptr;
+    return;
+  }
   GdkDevice* device = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
   GdkWindow* under = device ? gdk_device_get_window_at_position(device, nullptr, nullptr) : nullptr;
-  if (!p || !win || !under || gdk_window_get_effective_toplevel(under) != gdk_window_get_effective_toplevel(win))
-    return;
-  for (GdkWindow* w = under; w != win; w = gdk_window_get_parent(w))
-    if (!w) return;
-  v->applyingPointer = true;
+  if (under != win) return;
   pm::setPointer(p);
-  v->applyingPointer = false;
+  v->appliedCursor = gdk_window_get_cursor(win);
 }
 
 }  // namespace engine

@@ -93,8 +93,10 @@ gboolean drawCb(GtkWidget* widget, cairo_t*, gpointer data) {
   return FALSE;
 }
 
-void cursorCb(GObject*, GParamSpec*, gpointer data) {
-  if (View* v = viewOfData(data)) applyCursor(v);
+// Only a shape WebKit has set calls for the slot's again; the slot's own change is left alone.
+void cursorCb(GObject* win, GParamSpec*, gpointer data) {
+  View* v = viewOfData(data);
+  if (v && gdk_window_get_cursor(GDK_WINDOW(win)) != v->appliedCursor) applyCursor(v);
 }
 
 // WebKit sets its own pointer shape on every move; the slot's shape is put back each time.
@@ -111,7 +113,8 @@ void connectInputSignals(View* v) {
   g_signal_connect(v->web, "context-menu", G_CALLBACK(contextMenuCb), data);
   g_signal_connect(v->web, "key-press-event", G_CALLBACK(keyPressCb), data);
   g_signal_connect_after(v->web, "draw", G_CALLBACK(drawCb), data);
-  g_signal_connect(v->web, "realize", G_CALLBACK(realizeCb), data);
+  if (gtk_widget_get_realized(GTK_WIDGET(v->web))) realizeCb(GTK_WIDGET(v->web), data);
+  else g_signal_connect(v->web, "realize", G_CALLBACK(realizeCb), data);
 }
 
 void setDefaults(View* v) {

@@ -107,7 +107,7 @@ struct View : pm::detail::Extension {
   std::vector<engine::Extension> extensions;
   std::set<std::string> visited;
   pm::HPOINTER pointers[4] = {};
-  bool applyingPointer = false;
+  GdkCursor* appliedCursor = nullptr;  // what the slot in force put on the page, not owned
 
   ~View() override;
 };
