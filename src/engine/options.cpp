@@ -237,10 +237,11 @@ extern "C" int32_t wxViewAddExtension(HWND view, const WXExtensionRec* ext, uint
 
 extern "C" int32_t wxViewSetVisited(HWND view, const char* url, int32_t visited) {
   View* v = viewOf(view);
-  if (!v || !url || !*url || !webOf(v)) return -1;
+  if (!v || !url || !*url) return -1;
   std::string u = normalizeUrl(url);
   if (visited) v->visited.insert(u);
   else v->visited.erase(u);
+  if (!v->web) return 0;   // the web view takes the list when it is made
   applyVisited(v);
   if (visited) {
     GVariantBuilder args;
