@@ -14,6 +14,12 @@ constexpr uint32_t makeErrorId(uint16_t severity, uint16_t code) {
 constexpr uint16_t errorSeverity(uint32_t error) { return static_cast<uint16_t>(error >> 16); }
 constexpr uint16_t errorCode(uint32_t error) { return static_cast<uint16_t>(error & 0xFFFF); }
 
+// The window system's codes that the layer reports.
+constexpr uint16_t PMERR_INVALID_HWND = 0x1001;
+constexpr uint16_t PMERR_PARAMETER_OUT_OF_RANGE = 0x1003;
+constexpr uint16_t PMERR_CALL_FROM_WRONG_THREAD = 0x1009;
+constexpr uint16_t PMERR_RESOURCE_NOT_FOUND = 0x100A;
+
 // Records error as the calling thread's last error; a later error replaces it.
 void setLastError(uint32_t error);
 // The calling thread's last error (0 when none), which is cleared by asking.

@@ -55,6 +55,7 @@ struct Window {
 };
 
 Window* find(HWND hwnd);              // nullptr for unknown and destroyed handles
+Window* findOrFail(HWND hwnd);        // the same, recording PMERR_INVALID_HWND when gone
 // The queue of the thread that owns hwnd; safe from any thread, nullptr when gone.
 ThreadQueue* queueOf(HWND hwnd);
 ThreadQueue* currentQueue();          // nullptr before createMsgQueue on this thread

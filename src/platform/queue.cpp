@@ -232,7 +232,7 @@ void destroyMsgQueue() {
 }
 
 MRESULT sendMsg(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
-  Window* w = find(hwnd);
+  Window* w = findOrFail(hwnd);
   if (!w) return 0;
   if (w->queue && w->queue != tlsQueue) {
     SentMsg s{hwnd, msg, mp1, mp2};
@@ -243,7 +243,10 @@ MRESULT sendMsg(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
 
 bool postMsg(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
   ThreadQueue* q = queueOf(hwnd);
-  if (!q) return false;
+  if (!q) {
+    findOrFail(hwnd);
+    return false;
+  }
   return enqueue(q, makeMsg(hwnd, msg, mp1, mp2));
 }
 

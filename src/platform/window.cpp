@@ -7,6 +7,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/error.h"
 #include "platform/internal.h"
 #include "platform/queue.h"
 
@@ -78,6 +79,12 @@ ThreadQueue* queueOf(HWND hwnd) {
 
 bool isOwnerThread(const Window* w) { return w->queue == currentQueue(); }
 
+Window* findOrFail(HWND hwnd) {
+  Window* w = find(hwnd);
+  if (!w) setLastError(makeErrorId(SEVERITY_ERROR, PMERR_INVALID_HWND));
+  return w;
+}
+
 }  // namespace pm::detail
 
 namespace pm {
@@ -111,11 +118,14 @@ HWND createWindow(HWND parent, const char* className, const char* text, uint32_t
                   int32_t x, int32_t y, int32_t cx, int32_t cy, HWND owner,
                   HWND insertBehind, uint16_t id, void* ctlData, void* presParams) {
   auto it = classes().find(className ? className : "");
-  if (it == classes().end()) return 0;
+  if (it == classes().end()) {
+    setLastError(makeErrorId(SEVERITY_ERROR, PMERR_PARAMETER_OUT_OF_RANGE));
+    return 0;
+  }
   if (!currentQueue()) createMsgQueue();
   Window* pw = nullptr;
   if (parent != HWND_DESKTOP && parent != HWND_OBJECT) {
-    pw = find(parent);
+    pw = findOrFail(parent);
     if (!pw) return 0;
   }
   uint32_t handle = nextHandle.load();
@@ -169,7 +179,7 @@ HWND createWindow(HWND parent, const char* className, const char* text, uint32_t
 }
 
 bool destroyWindow(HWND hwnd) {
-  Window* w = find(hwnd);
+  Window* w = findOrFail(hwnd);
   if (!w || w->destroying) return false;
   w->destroying = true;
   if (queryCapture() == hwnd) setCapture(0);
@@ -192,7 +202,7 @@ bool destroyWindow(HWND hwnd) {
 bool isWindow(HWND hwnd) { return find(hwnd) != nullptr; }
 
 WndProc subclassWindow(HWND hwnd, WndProc proc) {
-  Window* w = find(hwnd);
+  Window* w = findOrFail(hwnd);
   if (!w || !proc) return nullptr;
   WndProc old = w->proc;
   w->proc = proc;
@@ -200,13 +210,13 @@ WndProc subclassWindow(HWND hwnd, WndProc proc) {
 }
 
 MPARAM queryWindowPtr(HWND hwnd, int32_t index) {
-  Window* w = find(hwnd);
+  Window* w = findOrFail(hwnd);
   if (!w || index < 0 || index % 4 || static_cast<size_t>(index / 4) >= w->words.size()) return 0;
   return w->words[index / 4];
 }
 
 bool setWindowPtr(HWND hwnd, int32_t index, MPARAM value) {
-  Window* w = find(hwnd);
+  Window* w = findOrFail(hwnd);
   if (!w || index < 0 || index % 4 || static_cast<size_t>(index / 4) >= w->words.size())
     return false;
   w->words[index / 4] = value;
@@ -214,7 +224,7 @@ bool setWindowPtr(HWND hwnd, int32_t index, MPARAM value) {
 }
 
 HWND queryWindow(HWND hwnd, int cmd) {
-  Window* w = find(hwnd);
+  Window* w = findOrFail(hwnd);
   if (!w) return 0;
   if (cmd == QW_OWNER) return w->owner;
   if (cmd == QW_PARENT) return w->parent;
@@ -245,7 +255,7 @@ uint16_t queryWindowId(HWND hwnd) {
 }
 
 bool setOwner(HWND hwnd, HWND owner) {
-  Window* w = find(hwnd);
+  Window* w = findOrFail(hwnd);
   if (!w) return false;
   w->owner = owner;
   return true;
@@ -304,7 +314,7 @@ void endEnumWindows(HWND henum) { enumerations.erase(henum); }
 
 bool setWindowPos(HWND hwnd, HWND insertBehind, int32_t x, int32_t y, int32_t cx, int32_t cy,
                   uint32_t fl) {
-  Window* w = find(hwnd);
+  Window* w = findOrFail(hwnd);
   if (!w) return false;
   if (isFrame(w) && w->toplevel && (fl & (SWP_MINIMIZE | SWP_MAXIMIZE | SWP_RESTORE))) {
     GtkWindow* top = GTK_WINDOW(w->toplevel);
@@ -363,7 +373,7 @@ bool setWindowPos(HWND hwnd, HWND insertBehind, int32_t x, int32_t y, int32_t cx
 }
 
 bool queryWindowPos(HWND hwnd, SWP* swp) {
-  Window* w = find(hwnd);
+  Window* w = findOrFail(hwnd);
   if (!w || !swp) return false;
   *swp = SWP{};
   swp->x = w->x;
@@ -380,7 +390,7 @@ bool queryWindowPos(HWND hwnd, SWP* swp) {
 }
 
 bool queryWindowRect(HWND hwnd, RECTL* rect) {
-  Window* w = find(hwnd);
+  Window* w = findOrFail(hwnd);
   if (!w || !rect) return false;
   *rect = RECTL{0, 0, w->cx, w->cy};
   return true;
@@ -427,7 +437,7 @@ HWND windowFromPoint(HWND parent, const POINTL& pt, bool children) {
 }
 
 bool showWindow(HWND hwnd, bool show) {
-  Window* w = find(hwnd);
+  Window* w = findOrFail(hwnd);
   if (!w) return false;
   bool was = (w->style & WS_VISIBLE) != 0;
   if (was == show) return true;
@@ -445,7 +455,7 @@ bool isWindowVisible(HWND hwnd) {
 }
 
 bool enableWindow(HWND hwnd, bool enable) {
-  Window* w = find(hwnd);
+  Window* w = findOrFail(hwnd);
   if (!w) return false;
   bool was = !(w->style & WS_DISABLED);
   if (was == enable) return true;
@@ -468,7 +478,7 @@ uint32_t queryWindowStyle(HWND hwnd) {
 }
 
 bool setWindowStyle(HWND hwnd, uint32_t style, uint32_t mask) {
-  Window* w = find(hwnd);
+  Window* w = findOrFail(hwnd);
   if (!w) return false;
   uint32_t visible = w->style & WS_VISIBLE;
   uint32_t disabled = w->style & WS_DISABLED;
@@ -483,7 +493,7 @@ bool setWindowStyle(HWND hwnd, uint32_t style, uint32_t mask) {
 }
 
 bool setWindowText(HWND hwnd, const char* text) {
-  Window* w = find(hwnd);
+  Window* w = findOrFail(hwnd);
   if (!w) return false;
   if (!isOwnerThread(w)) {
     // The owning thread applies it; this one waits, as a send from another thread does.
@@ -503,7 +513,7 @@ std::string queryWindowText(HWND hwnd) {
 }
 
 bool setPresParam(HWND hwnd, uint32_t id, int32_t value) {
-  Window* w = find(hwnd);
+  Window* w = findOrFail(hwnd);
   if (!w || id == PP_FONTNAMESIZE) return false;
   w->presParams[id] = value;
   announcePresParam(hwnd, id, false);
@@ -512,7 +522,7 @@ bool setPresParam(HWND hwnd, uint32_t id, int32_t value) {
 }
 
 bool setPresParamFont(HWND hwnd, const char* font) {
-  Window* w = find(hwnd);
+  Window* w = findOrFail(hwnd);
   if (!w || !font || !*font) return false;
   w->presFont = font;
   announcePresParam(hwnd, PP_FONTNAMESIZE, true);
@@ -541,7 +551,7 @@ std::string queryPresParamFont(HWND hwnd, uint32_t flags) {
 }
 
 bool removePresParam(HWND hwnd, uint32_t id) {
-  Window* w = find(hwnd);
+  Window* w = findOrFail(hwnd);
   if (!w) return false;
   bool had = id == PP_FONTNAMESIZE ? !w->presFont.empty() : w->presParams.erase(id) > 0;
   if (id == PP_FONTNAMESIZE) w->presFont.clear();

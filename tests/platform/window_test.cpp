@@ -5,6 +5,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/error.h"
 #include "platform/internal.h"
 #include "platform/queue.h"
 #include "platform/window.h"
@@ -229,7 +230,10 @@ TEST_F(WindowCore, DestroyedWindowsAnswerNothingAndHandlesAreNotReused) {
   HWND next = child(0, 0, 10, 10);
   EXPECT_NE(next, c);
   EXPECT_NE(next, grand);
+  queryLastError();
   EXPECT_EQ(sendMsg(0xDEADBEEF, WM_USER, 0, 0), 0);
+  EXPECT_EQ(queryLastError(), makeErrorId(SEVERITY_ERROR, PMERR_INVALID_HWND));
+  EXPECT_EQ(queryLastError(), 0u);   // asking clears it
 }
 
 TEST_F(WindowCore, WindowWordsHoldPointersAndRefuseBadIndexes) {
