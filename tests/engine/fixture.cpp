@@ -41,6 +41,21 @@ pm::MRESULT ownerProc(pm::HWND hwnd, uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp
   return msg == WXM_DOWNLOADQUERY ? downloadAnswer : 0;
 }
 
+void removeTree(const std::string& dir) {
+  std::string cmd = "rm -rf '" + dir + "'";
+  if (system(cmd.c_str()) != 0) fprintf(stderr, "cannot remove %s\n", dir.c_str());
+}
+
+// The folders of one run lie in one folder, removed again at exit: WebKit's helper
+// processes may still write website data for a view that has just gone.
+const std::string& runFolder() {
+  static char tmpl[] = "/tmp/korvid-engine-XXXXXX";
+  static const std::string dir = g_mkdtemp(tmpl);
+  // Registered after the name is made, so it runs before the name goes.
+  [[maybe_unused]] static const int removal = atexit([] { removeTree(dir); });
+  return dir;
+}
+
 std::string dataFolder() {
   const char* env = getenv("KORVID_TEST_DATA");
   // Without the variable of `make test`, the data beside this source.
@@ -89,8 +104,8 @@ void EngineTest::TearDownTestSuite() {
 void EngineTest::SetUp() {
   notes.clear();
   downloadAnswer = 0;
-  char tmpl[] = "/tmp/korvid-engine-XXXXXX";
-  folder = g_mkdtemp(tmpl);
+  std::string tmpl = runFolder() + "/test-XXXXXX";
+  folder = g_mkdtemp(tmpl.data());
   owner = pm::createWindow(pm::HWND_DESKTOP, kOwnerClass, "", pm::WS_VISIBLE, 0, 0, 800, 600, 0,
                            pm::HWND_TOP, 1);
   WXInitData init{8, 3, 0};
@@ -106,8 +121,7 @@ void EngineTest::SetUp() {
 void EngineTest::TearDown() {
   pm::destroyWindow(owner);
   pumpFor(20);
-  std::string cmd = "rm -rf '" + folder + "'";
-  if (system(cmd.c_str()) != 0) ADD_FAILURE() << "cannot remove " << folder;
+  removeTree(folder);
 }
 
 int EngineTest::waitDone(int limitMs) {
