@@ -64,6 +64,17 @@ TEST(XuCenterWindow, MovesToTheScreenMiddleKeepingTheSize) {
   EXPECT_EQ(XuCenterWindow(0xFFFFFF), 0);
 }
 
+// Run by the test entry test_controls_800x600 on a screen of that size.
+TEST(XuCenterWindowSmallScreen, ThreeHundredByTwoHundredLandsOn250By200) {
+  if (desktopWidth() != 800 || desktopHeight() != 600)
+    GTEST_SKIP() << "needs an 800 x 600 screen (the test entry test_controls_800x600)";
+  Owner owner(10, 10, 300, 200);
+  ASSERT_EQ(XuCenterWindow(owner.hwnd), 1);
+  SWP swp = posOf(owner.hwnd);
+  EXPECT_EQ(swp.x, 250);
+  EXPECT_EQ(swp.y, 200);
+}
+
 constexpr uint16_t kEntryId = 10;
 const DlgTemplate kEntryDialog{900, "Entry", 20, 20, 160, 40, WS_VISIBLE,
                                {{WC_ENTRYFIELD, "", kEntryId, WS_VISIBLE | WS_TABSTOP | ES_MARGIN,
