@@ -21,24 +21,12 @@ namespace {
 constexpr uint32_t kModule = 7;
 constexpr int32_t kRed = 1, kBlue = 2;
 
-// A 34 x 28 image of one colour, kept for the registry, which holds the lines.
-const char* const* solidXpm(const char* color) {
-  static std::vector<std::vector<std::string>> lines;
-  static std::vector<std::vector<const char*>> images;
-  std::vector<std::string> l = {"34 28 1 1", std::string(". c ") + color};
-  for (int i = 0; i < 28; ++i) l.push_back(std::string(34, '.'));
-  lines.push_back(l);
-  std::vector<const char*> p;
-  for (const std::string& s : lines.back()) p.push_back(s.c_str());
-  images.push_back(p);
-  return images.back().data();
-}
 
 void registerImages() {
   static bool done = false;
   if (done) return;
-  done = registerBitmap(kModule, kRed, solidXpm("#FF0000")) &&
-         registerBitmap(kModule, kBlue, solidXpm("#0000FF"));
+  done = registerBitmap(kModule, kRed, xutest::solidXpm("#FF0000", 34, 28)) &&
+         registerBitmap(kModule, kBlue, xutest::solidXpm("#0000FF", 34, 28));
 }
 
 struct Entry {

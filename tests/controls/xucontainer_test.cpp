@@ -30,22 +30,13 @@ struct ItemData {
 constexpr int32_t kExtra = 312;
 static_assert(sizeof(ItemData) <= kExtra);
 
-const char* const* solidXpm(const char* color) {
-  static std::vector<std::vector<std::string>> lines;
-  static std::vector<std::vector<const char*>> images;
-  lines.push_back({"4 4 1 1", std::string(". c ") + color, "....", "....", "....", "...."});
-  std::vector<const char*> p;
-  for (const std::string& s : lines.back()) p.push_back(s.c_str());
-  images.push_back(p);
-  return images.back().data();
-}
 
 void registerImages() {
   static bool done = false;
   if (done) return;
   const char* colors[] = {"#FF0000", "#00FF00", "#0000FF", "#FFFF00", "#00FFFF", "#FF00FF", "#000080"};
   done = true;
-  for (uint32_t id = 1; id <= 7; ++id) done = registerBitmap(kModule, id, solidXpm(colors[id - 1])) && done;
+  for (uint32_t id = 1; id <= 7; ++id) done = registerBitmap(kModule, id, xutest::solidXpm(colors[id - 1])) && done;
 }
 
 // Records XUM_CONTAINERNOTIFY; the answer to a drag-over is the test's.

@@ -41,22 +41,12 @@ constexpr uint32_t kGreenId = 1, kBlueId = 2;
 constexpr int32_t kId = 1107;
 constexpr uint32_t kTimer = 124;
 
-// A 4 x 4 image of one colour, kept for the registry, which holds the lines.
-const char* const* solidXpm(const char* color) {
-  static std::vector<std::vector<std::string>> lines;
-  static std::vector<std::vector<const char*>> images;
-  lines.push_back({"4 4 1 1", std::string(". c ") + color, "....", "....", "....", "...."});
-  std::vector<const char*> p;
-  for (const std::string& s : lines.back()) p.push_back(s.c_str());
-  images.push_back(p);
-  return images.back().data();
-}
 
 void registerImages() {
   static bool done = false;
   if (done) return;
-  done = registerBitmap(kModule, kGreenId, solidXpm("#00FF00")) &&
-         registerBitmap(kModule, kBlueId, solidXpm("#0000FF"));
+  done = registerBitmap(kModule, kGreenId, xutest::solidXpm("#00FF00")) &&
+         registerBitmap(kModule, kBlueId, xutest::solidXpm("#0000FF"));
 }
 
 std::set<void*> freedSince() {

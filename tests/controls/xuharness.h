@@ -13,6 +13,21 @@
 
 namespace xutest {
 
+// A one-colour XPM image of cx x cy, kept alive for the resource registry, which holds
+// the lines it is given.
+inline const char* const* solidXpm(const char* color, int cx = 4, int cy = 4) {
+  static std::vector<std::vector<std::string>> lines;
+  static std::vector<std::vector<const char*>> images;
+  std::vector<std::string> l = {std::to_string(cx) + " " + std::to_string(cy) + " 1 1",
+                                std::string(". c ") + color};
+  for (int i = 0; i < cy; ++i) l.push_back(std::string(cx, '.'));
+  lines.push_back(l);
+  std::vector<const char*> p;
+  for (const std::string& line : lines.back()) p.push_back(line.c_str());
+  images.push_back(p);
+  return images.back().data();
+}
+
 struct Msg {
   uint32_t msg;
   pm::MPARAM mp1, mp2;
