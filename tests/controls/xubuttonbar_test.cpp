@@ -21,7 +21,6 @@ namespace {
 constexpr uint32_t kModule = 7;
 constexpr int32_t kRed = 1, kBlue = 2;
 
-
 void registerImages() {
   static bool done = false;
   if (done) return;

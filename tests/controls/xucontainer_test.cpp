@@ -30,7 +30,6 @@ struct ItemData {
 constexpr int32_t kExtra = 312;
 static_assert(sizeof(ItemData) <= kExtra);
 
-
 void registerImages() {
   static bool done = false;
   if (done) return;

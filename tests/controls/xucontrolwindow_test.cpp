@@ -41,7 +41,6 @@ constexpr uint32_t kGreenId = 1, kBlueId = 2;
 constexpr int32_t kId = 1107;
 constexpr uint32_t kTimer = 124;
 
-
 void registerImages() {
   static bool done = false;
   if (done) return;
