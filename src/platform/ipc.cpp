@@ -62,11 +62,12 @@ bool Block::open(const char* name, Mode mode, bool* fresh) {
   int flags = mode == read ? O_RDONLY : O_RDWR;
   if (mode == create) flags |= O_CREAT;
   fd_ = shm_open(object.c_str(), flags, 0600);
-  if (fd_ < 0 || flock(fd_, mode == read ? LOCK_SH : LOCK_EX) != 0) return false;
+  if (fd_ < 0) return false;
   struct stat st;
-  // Checked before anything is read: another user's block, even one this process could
-  // open, may say anything.
+  // Checked before anything is read or locked: another user's block, even one this
+  // process could open, may say anything, and its lock could hold this start for ever.
   if (fstat(fd_, &st) != 0 || st.st_uid != geteuid() || !S_ISREG(st.st_mode)) return false;
+  if (flock(fd_, mode == read ? LOCK_SH : LOCK_EX) != 0 || fstat(fd_, &st) != 0) return false;
   bool empty = st.st_size == 0;
   if (empty && (mode != create || ftruncate(fd_, shareBlockBytes) != 0)) return false;
   if (!empty && st.st_size != shareBlockBytes) return false;
