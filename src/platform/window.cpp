@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -34,8 +35,21 @@ std::unordered_map<std::string, ClassRec>& classes() {
   return table;
 }
 
+// Classes are registered from static initialisers and any thread may create windows.
+std::mutex classLock;
+
+bool lookUpClass(const char* name, ClassRec* out) {
+  std::lock_guard<std::mutex> g(classLock);
+  auto it = classes().find(name ? name : "");
+  if (it == classes().end()) return false;
+  *out = it->second;
+  return true;
+}
+
 Slot* slotOf(HWND hwnd) {
-  if (hwnd < kFirstHandle || hwnd >= nextHandle.load(std::memory_order_acquire)) return nullptr;
+  if (hwnd < kFirstHandle || hwnd >= nextHandle.load(std::memory_order_acquire) ||
+      hwnd - kFirstHandle >= kMaxWindows)
+    return nullptr;
   return &slots[hwnd - kFirstHandle];
 }
 
@@ -93,6 +107,7 @@ using namespace detail;
 
 bool registerClass(const char* name, WndProc proc, uint32_t classStyle, uint32_t wordBytes) {
   if (!name || !*name || !proc) return false;
+  std::lock_guard<std::mutex> g(classLock);
   ClassRec& c = classes()[name];
   c.name = name;
   c.proc = proc;
@@ -102,10 +117,10 @@ bool registerClass(const char* name, WndProc proc, uint32_t classStyle, uint32_t
 }
 
 bool queryClassInfo(const char* name, WndProc* proc, uint32_t* wordBytes) {
-  auto it = classes().find(name ? name : "");
-  if (it == classes().end()) return false;
-  if (proc) *proc = it->second.proc;
-  if (wordBytes) *wordBytes = it->second.wordBytes;
+  ClassRec c;
+  if (!lookUpClass(name, &c)) return false;
+  if (proc) *proc = c.proc;
+  if (wordBytes) *wordBytes = c.wordBytes;
   return true;
 }
 
@@ -117,8 +132,8 @@ std::string queryClassName(HWND hwnd) {
 HWND createWindow(HWND parent, const char* className, const char* text, uint32_t style,
                   int32_t x, int32_t y, int32_t cx, int32_t cy, HWND owner,
                   HWND insertBehind, uint16_t id, void* ctlData, void* presParams) {
-  auto it = classes().find(className ? className : "");
-  if (it == classes().end()) {
+  ClassRec cls;
+  if (!lookUpClass(className, &cls)) {
     setLastError(makeErrorId(SEVERITY_ERROR, PMERR_PARAMETER_OUT_OF_RANGE));
     return 0;
   }
@@ -128,22 +143,22 @@ HWND createWindow(HWND parent, const char* className, const char* text, uint32_t
     pw = findOrFail(parent);
     if (!pw) return 0;
   }
-  uint32_t handle = nextHandle.load();
+  // Taken in one step, so windows made on two threads at once never share a handle.
+  uint32_t handle = nextHandle.fetch_add(1, std::memory_order_acq_rel);
   if (handle - kFirstHandle >= kMaxWindows) return 0;
-  nextHandle.store(handle + 1, std::memory_order_release);
 
   auto* w = new Window;
   w->hwnd = handle;
-  w->className = it->second.name;
-  w->classStyle = it->second.style;
-  w->proc = it->second.proc;
+  w->className = cls.name;
+  w->classStyle = cls.style;
+  w->proc = cls.proc;
   // Every window has QWL_USER for its program, as every PM window does.
-  w->words.assign(std::max<uint32_t>(4, it->second.wordBytes + 3) / 4, 0);
+  w->words.assign(std::max<uint32_t>(4, cls.wordBytes + 3) / 4, 0);
   w->parent = parent;
   w->owner = owner;
   w->id = id;
   // Class styles that are also window styles apply to every window of the class.
-  w->style = (style & ~WS_VISIBLE) | (it->second.style & 0x3E000000u);
+  w->style = (style & ~WS_VISIBLE) | (cls.style & 0x3E000000u);
   w->x = x;
   w->y = y;
   w->cx = cx;
