@@ -1,5 +1,6 @@
 // The button bar: its class and raised edge, the owner-drawn buttons with their painting
 // table and hover frame, clicks released inside, the hot button and its timer, the states.
+#include "controls/xubar.h"
 #include "controls/xubuttonbar.h"
 
 #include <cstdio>
@@ -267,13 +268,7 @@ int32_t XuButtonBarPosition(XuButtonBar* bar, int32_t length) {
   return thickness;
 }
 
-int32_t XuButtonBarShow(XuButtonBar* bar, int32_t show) {
-  if (!bar->bar) return 0;
-  if (bar->visible == show) return show;
-  showWindow(bar->bar, show == 1);
-  bar->visible = show;
-  return show == 1 ? 0 : 1;
-}
+int32_t XuButtonBarShow(XuButtonBar* bar, int32_t show) { return XuShowBar(bar->bar, &bar->visible, show); }
 
 int32_t XuButtonBarSetLatched(XuButtonBar* bar, int32_t id, int32_t on) {
   XuButtonBarItem* item = itemById(bar, id);

@@ -1,5 +1,6 @@
 // The control bar: its class, the metrics from the font, placement with the hanging
 // drop-down part, the strip's edges and the forwarding of the hosted control's reports.
+#include "controls/xubar.h"
 #include "controls/xucontrolbar.h"
 
 #include <cstring>
@@ -97,13 +98,7 @@ int32_t XuControlBarPosition(XuControlBar* bar, int32_t top, int32_t width) {
   return barHeight;
 }
 
-int32_t XuControlBarShow(XuControlBar* bar, int32_t show) {
-  if (!bar->bar) return 0;
-  if (bar->visible == show) return show;
-  showWindow(bar->bar, show == 1);
-  bar->visible = show;
-  return show == 1 ? 0 : 1;
-}
+int32_t XuControlBarShow(XuControlBar* bar, int32_t show) { return XuShowBar(bar->bar, &bar->visible, show); }
 
 void XuControlBarEnable(XuControlBar* bar, int32_t enable) { enableWindow(bar->control, enable != 0); }
 

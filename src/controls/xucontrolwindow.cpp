@@ -1,5 +1,6 @@
 // The control window: its class, the entry table with the bitmaps it owns, painting an
 // entry or handing the paint to the owner, cycling on its timer, clicks and the hover box.
+#include "controls/xubar.h"
 #include "controls/xucontrolwindow.h"
 
 #include <cstdio>
@@ -225,12 +226,10 @@ int32_t XuControlWindowPosition(XuControlWindow* cw, int32_t y, int32_t x, int32
 }
 
 int32_t XuControlWindowShow(XuControlWindow* cw, int32_t show) {
-  if (!cw->window) return 0;
-  if (cw->visible == show) return show;
-  showWindow(cw->window, show == 1);
-  if (cw->child) showWindow(cw->child, show == 1);
-  cw->visible = show;
-  return show == 1 ? 0 : 1;
+  bool changes = cw->window && cw->visible != show;
+  int32_t result = XuShowBar(cw->window, &cw->visible, show);
+  if (changes && cw->child) showWindow(cw->child, show == 1);   // the hosted control follows
+  return result;
 }
 
 void XuControlWindowDestroy(XuControlWindow* cw) {

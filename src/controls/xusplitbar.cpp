@@ -1,5 +1,6 @@
 // The split bar: its class, placement along the owner, dragging with the mouse captured
 // and the one drag flag of the process, the sizing pointers and the bar's two dark edges.
+#include "controls/xubar.h"
 #include "controls/xusplitbar.h"
 
 #include "platform/gpi.h"
@@ -131,13 +132,7 @@ int32_t XuSplitBarPosition(XuSplitBar* bar, int32_t startMargin, int32_t endMarg
   return thickness;
 }
 
-int32_t XuSplitBarShow(XuSplitBar* bar, int32_t show) {
-  if (!bar->split) return 0;
-  if (bar->visible == show) return show;
-  showWindow(bar->split, show == 1);
-  bar->visible = show;
-  return show == 1 ? 0 : 1;
-}
+int32_t XuSplitBarShow(XuSplitBar* bar, int32_t show) { return XuShowBar(bar->split, &bar->visible, show); }
 
 void XuSplitBarDestroy(XuSplitBar* bar) {
   destroyWindow(bar->split);

@@ -1,5 +1,6 @@
 // The status bar: its class, the one- and two-field frame arithmetic, painting with 3-D
 // frames, owner-drawn fields, texts with their leading space, colours, font and alignment.
+#include "controls/xubar.h"
 #include "controls/xustatusbar.h"
 
 #include <cstdio>
@@ -165,13 +166,7 @@ int32_t XuStatusBarPosition(XuStatusBar* bar, int32_t width) {
   return height;
 }
 
-int32_t XuStatusBarShow(XuStatusBar* bar, int32_t show) {
-  if (!bar->bar) return 0;
-  if (bar->visible == show) return show;
-  showWindow(bar->bar, show == 1);
-  bar->visible = show;
-  return show == 1 ? 0 : 1;
-}
+int32_t XuStatusBarShow(XuStatusBar* bar, int32_t show) { return XuShowBar(bar->bar, &bar->visible, show); }
 
 void XuStatusBarSetTexts(XuStatusBar* bar, const char* text1, const char* text2) {
   setFieldText(bar->text1, bar->field1, text1);
