@@ -23,8 +23,6 @@ GtkWidget* frameMenuBar(HWND frame) {
 
 HWND activeWindow = 0;   // the last toplevel that became active, for displays without a WM
 
-void translateKeyFwd(const GdkEventKey* ev, uint16_t* fs, uint16_t* ch, uint16_t* vk);
-
 HWND hwndOfToplevel(GtkWidget* top) {
   return static_cast<HWND>(GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(top), "pm-hwnd")));
 }
@@ -36,7 +34,7 @@ gboolean toplevelKeyCb(GtkWidget* top, GdkEventKey* ev, gpointer) {
   Window* w = find(self);
   if (!w) return FALSE;
   uint16_t fs, ch, vk;
-  translateKeyFwd(ev, &fs, &ch, &vk);
+  translateKey(ev, &fs, &ch, &vk);
   HWND client = windowFromId(self, FID_CLIENT);
   if (w->className == WC_FRAME && translateAccel(self, fs, ch, vk)) return TRUE;
   HWND focus = focusWindowOf(GTK_WINDOW(top));
@@ -142,15 +140,6 @@ MRESULT frameProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
   }
 }
 
-void translateKeyFwd(const GdkEventKey* ev, uint16_t* fs, uint16_t* ch, uint16_t* vk);
-
-}  // namespace
-
-void translateKey(const GdkEventKey* ev, uint16_t* fs, uint16_t* ch, uint16_t* vk);
-namespace {
-void translateKeyFwd(const GdkEventKey* ev, uint16_t* fs, uint16_t* ch, uint16_t* vk) {
-  translateKey(ev, fs, ch, vk);
-}
 }  // namespace
 
 bool isFrame(const Window* w) { return w && (w->classStyle & CS_FRAME); }

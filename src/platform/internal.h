@@ -69,6 +69,8 @@ void destroyWidget(Window* w);
 void placeWidget(Window* w);          // applies x, y, cx, cy to GTK
 void restackChildren(Window* parent);
 void applyVisibility(Window* w);
+// The WM_CHAR form of a key press: KC_ flags, character and virtual key (widget.cpp).
+void translateKey(const GdkEventKey* ev, uint16_t* fs, uint16_t* ch, uint16_t* vk);
 // The GtkWindow a window lives in, or nullptr.
 GtkWindow* toplevelOf(const Window* w);
 // Window whose GTK widget (or inner widget) currently has the keyboard focus in its toplevel.

@@ -262,7 +262,6 @@ static void pmForall(GtkContainer* container, gboolean, GtkCallback cb, gpointer
 }
 
 static gboolean pmKeyPress(GtkWidget* widget, GdkEventKey* ev);
-static gboolean pmFocusIn(GtkWidget* widget, GdkEventFocus*);
 static gboolean pmScroll(GtkWidget* widget, GdkEventScroll* ev);
 
 static void pm_widget_class_init(PmWidgetClass* klass) {
@@ -276,7 +275,6 @@ static void pm_widget_class_init(PmWidgetClass* klass) {
   wc->button_release_event = buttonReleaseCb;
   wc->motion_notify_event = motionCb;
   wc->key_press_event = pmKeyPress;
-  wc->focus_in_event = pmFocusIn;
   wc->scroll_event = pmScroll;
   GtkContainerClass* cc = GTK_CONTAINER_CLASS(klass);
   cc->add = pmAdd;
@@ -298,7 +296,6 @@ static const std::pair<guint, uint16_t> kVirtualKeys[] = {
     {GDK_KEY_Alt_L, VK_ALT},           {GDK_KEY_Alt_R, VK_ALT},
 };
 
-// The WM_CHAR form of a key press: flags, character and virtual key.
 void translateKey(const GdkEventKey* ev, uint16_t* fs, uint16_t* ch, uint16_t* vk) {
   *fs = kcFromState(ev->state);
   *ch = 0;
@@ -325,8 +322,6 @@ static gboolean pmKeyPress(GtkWidget* widget, GdkEventKey* ev) {
           mpFrom2Short(ch, vk));
   return TRUE;
 }
-
-static gboolean pmFocusIn(GtkWidget*, GdkEventFocus*) { return FALSE; }
 
 static gboolean pmScroll(GtkWidget* widget, GdkEventScroll* ev) {
   Window* w = find(PM_WIDGET(widget)->hwnd);
