@@ -185,7 +185,7 @@ TEST_F(EngineNetwork, DroppedConnectionAndUnknownHostFail) {
                                             G_SOCKET_PROTOCOL_TCP, nullptr, &bound, nullptr));
   g_signal_connect(service, "incoming", G_CALLBACK(dropCb), nullptr);
   int port = g_inet_socket_address_get_port(G_INET_SOCKET_ADDRESS(bound));
-  for (const std::string url : {"http://127.0.0.1:" + std::to_string(port) + "/", std::string("http://nowhere.invalid/")}) {
+  for (const std::string& url : {"http://127.0.0.1:" + std::to_string(port) + "/", std::string("http://nowhere.invalid/")}) {
     SCOPED_TRACE(url);
     EXPECT_EQ(load(url), -1);
     EXPECT_EQ(count(WXM_ERROR), 1);

@@ -50,8 +50,9 @@ TEST_F(EngineOutput, SaveIntoFolderThatCannotBeWrittenIsRefused) {
   ASSERT_EQ(mkdir(locked.c_str(), 0500), 0);
   std::string file = locked + "/page.html";
   std::string missing = folder + "/no/such/folder/page.html";
-  if (access(locked.c_str(), W_OK) != 0)   // root may write anywhere
+  if (access(locked.c_str(), W_OK) != 0) {   // root may write anywhere
     EXPECT_EQ(wxViewSaveURL(view, fileUrl("page.html").c_str(), file.c_str(), 0, 0), -1);
+  }
   EXPECT_EQ(wxViewSaveURL(view, fileUrl("page.html").c_str(), missing.c_str(), 0, 0), -1);
   EXPECT_EQ(wxViewSaveURL(view, "", file.c_str(), 0, 0), -1);
   pumpFor(100);

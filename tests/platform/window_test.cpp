@@ -116,8 +116,11 @@ TEST_F(WindowCore, SendFromAWorkerRunsOnTheOwningThreadAndReturnsTheResult) {
 TEST_F(WindowCore, TimersTickWithTheirIdUntilStopped) {
   ASSERT_EQ(startTimer(top, 124, 20), 124u);
   ASSERT_TRUE(pumpUntil([&] { return messagesOf(top, {WM_TIMER}).size() >= 3; }));
-  for (auto& s : seen)
-    if (s.msg == WM_TIMER) EXPECT_EQ(s.mp1, 124);
+  for (auto& s : seen) {
+    if (s.msg == WM_TIMER) {
+      EXPECT_EQ(s.mp1, 124);
+    }
+  }
   EXPECT_TRUE(stopTimer(top, 124));
   size_t ticks = messagesOf(top, {WM_TIMER}).size();
   pumpFor(120);
@@ -191,8 +194,11 @@ TEST_F(WindowCore, TheRaisedOfTwoOverlappingSiblingsGetsTheClick) {
             (std::vector<uint32_t>{WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1CLICK}));
   EXPECT_TRUE(messagesOf(b, {WM_BUTTON1DOWN}).empty());
   // The point is in a's coordinates: (80 - 10, 80 - 10).
-  for (auto& s : seen)
-    if (s.hwnd == a && s.msg == WM_BUTTON1CLICK) EXPECT_EQ(s.mp1, mpFrom2Short(70, 70));
+  for (auto& s : seen) {
+    if (s.hwnd == a && s.msg == WM_BUTTON1CLICK) {
+      EXPECT_EQ(s.mp1, mpFrom2Short(70, 70));
+    }
+  }
 }
 
 TEST_F(WindowCore, ShowingAWindowKeepsItsPlaceInTheZOrder) {
