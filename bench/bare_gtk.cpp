@@ -1,6 +1,6 @@
 // The reference for start-up: a bare GTK 3 program that maps one 800 x 600 window. Built a
-// second time bound to WebKitGTK (BOUND_TO_WEBKIT), the floor for a program that links the
-// engine, since loading WebKit's libraries comes before main.
+// second time bound to WebKitGTK (BOUND_TO_WEBKIT), which shows what loading WebKit's
+// libraries before main would cost a program linked to the engine.
 #include <glib-unix.h>
 #include <gtk/gtk.h>
 #ifdef BOUND_TO_WEBKIT

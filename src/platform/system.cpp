@@ -1,5 +1,6 @@
 // Clipboard text, alarms, event semaphores, threads, system values and system information.
 #include "platform/system.h"
+#include <gmodule.h>
 #include <gtk/gtk.h>
 #include <pthread.h>
 #include <sys/utsname.h>
@@ -286,6 +287,24 @@ bool querySystemInfo(SystemInfo* info) {
   std::sscanf(names.release, "%u.%u.%u", &info->versionMajor, &info->versionMinor,
               &info->revision);
   return true;
+}
+
+HMODULE loadModule(const char* path, std::string* failure) {
+  // Through GModule, whose lock GTK's own module loading also takes first: a library whose
+  // constructors load modules of their own cannot deadlock against it.
+  GModule* module = g_module_open(path, G_MODULE_BIND_LOCAL);
+  if (!module && failure) *failure = g_module_error();
+  return module;
+}
+
+void* queryProcAddr(HMODULE module, const char* name) {
+  gpointer entry = nullptr;
+  if (!module || !g_module_symbol(static_cast<GModule*>(module), name, &entry)) return nullptr;
+  return entry;
+}
+
+void freeModule(HMODULE module) {
+  if (module) g_module_close(static_cast<GModule*>(module));
 }
 
 }  // namespace pm

@@ -58,6 +58,13 @@ int beginThread(void (*fn)(void*), void* arg, uint32_t stackSize);
 // Waits until the thread has ended; false for an id that is unknown or already waited for.
 bool waitThread(int tid);
 
+// Libraries loaded at run time. A module stays loaded until freeModule; its procedures are
+// found by name. Main thread.
+using HMODULE = void*;
+HMODULE loadModule(const char* path, std::string* failure);   // nullptr with the reason
+void* queryProcAddr(HMODULE module, const char* name);        // nullptr when not exported
+void freeModule(HMODULE module);
+
 // System values, numbered as the window system numbers them.
 enum : int {
   SV_SWAPBUTTON = 0, SV_DBLCLKTIME = 1, SV_CXDBLCLK = 2, SV_CYDBLCLK = 3,

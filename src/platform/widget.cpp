@@ -423,6 +423,9 @@ void applyVisibility(Window* w) {
     gtk_widget_set_visible(w->widget, TRUE);
     if (show) gtk_widget_show_all(w->toplevel), gtk_widget_show(w->toplevel);
     else gtk_widget_hide(w->toplevel);
+    // A window shown reaches the display at once, also when its thread is busy a while
+    // before its loop runs again.
+    gdk_display_flush(gtk_widget_get_display(w->toplevel));
     return;
   }
   gtk_widget_set_visible(w->widget, show);

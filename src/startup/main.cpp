@@ -1,6 +1,8 @@
 // The browser's entry: reads the command line into the browser state, starts the window
 // layer, opens the main frame with the engine's view, loads the settings and runs the
 // message loop until the quit message; at the end the exit save.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,6 +14,7 @@
 #include "settings/datahome.h"
 #include "settings/settings.h"
 #include "startup/browserstate.h"
+#include "startup/enginebind.h"
 
 namespace {
 
@@ -108,6 +111,11 @@ void readCommandLine(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   readCommandLine(argc, argv);
+  // The program cannot run without its engine: refused before any window shows.
+  if (access(EngineLibraryFile().c_str(), R_OK) != 0) {
+    std::fprintf(stderr, "korvid: the engine library %s is missing\n", EngineLibraryFile().c_str());
+    return 127;
+  }
   if (!pm::initialize()) {
     std::fprintf(stderr, "korvid: cannot open the display\n");
     return 0;
@@ -120,6 +128,14 @@ int main(int argc, char** argv) {
   browserState.frameWindow =
       pm::createStdWindow(pm::HWND_DESKTOP, pm::WS_VISIBLE, &flags, "Korvid 2.0", "", 0, 0,
                           kResMain, &browserState.clientWindow);
+  // The frame is on the screen; the engine's libraries load now.
+  std::string failure;
+  if (!BindEngine(&failure)) {
+    std::fprintf(stderr, "korvid: %s\n", failure.c_str());
+    pm::destroyWindow(browserState.frameWindow);
+    pm::destroyMsgQueue();
+    return 127;
+  }
   browserState.engineLibrarySize =
       XuQueryModuleFile("WEBEXWIN.DLL", browserState.engineLibraryPath,
                         sizeof browserState.engineLibraryPath);

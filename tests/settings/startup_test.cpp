@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <thread>
 
 #include "controls/xupath.h"
@@ -288,6 +289,27 @@ TEST_F(SettingsTest, ProgramWritesItsProfileAtFirstStartAndPlacesItsFrameFromIt)
   EXPECT_EQ(geometry, expected);
   EXPECT_EQ(storedInt(profile, "INIVersion"), 108);   // migrated before the placement
   EXPECT_EQ(storedInt(profile, "ShowHover"), 0);
+}
+
+TEST_F(SettingsTest, ProgramWithoutAWorkingEngineLibraryRefusesToStart) {
+  // The program alone in a folder, beside it no library or a file that is none.
+  const std::string program = dir + "/korvid", library = dir + "/libwebexwin.so";
+  fs::copy_file(KORVID_PROGRAM, program);
+  const struct {
+    bool file;
+    std::string said;
+  } cases[] = {
+      {false, "korvid: the engine library " + library + " is missing"},
+      {true, "korvid: cannot load the engine library " + library + ": "},
+  };
+  for (const auto& c : cases) {
+    if (c.file) std::ofstream(library) << "not a library";
+    const std::string out =
+        run("KORVID_HOME='" + dir + "' '" + program + "' 2>&1; echo \"status $?\"");
+    EXPECT_NE(out.find(c.said), std::string::npos) << out;
+    EXPECT_NE(out.find("status 127"), std::string::npos) << out;
+    EXPECT_FALSE(fs::exists(dir + "/korvid.INI"));
+  }
 }
 
 }  // namespace
