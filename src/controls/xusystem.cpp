@@ -78,8 +78,8 @@ uint32_t XuShareGet(const char* name, void* destination, int32_t size) {
   if (destination == nullptr || size <= 0) return 0;
   uint32_t value = 0, length = 0;
   if (!pm::shareRead(name, &value, destination, uint32_t(size), &length)) return 0;
-  // Cut to the caller's buffer: the last byte it holds ends the text.
-  if (length == uint32_t(size)) static_cast<char*>(destination)[size - 1] = '\0';
+  // Data longer than the caller's buffer is cut: the last byte it holds ends the text.
+  if (length > uint32_t(size)) static_cast<char*>(destination)[size - 1] = '\0';
   return value;
 }
 

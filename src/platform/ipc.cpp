@@ -218,9 +218,9 @@ bool shareRead(const char* name, uint32_t* value, void* data, uint32_t size, uin
   if (!block.open(name, Block::read)) return false;
   const BlockHeader* h = block.header();
   uint32_t n = h->length < shareDataBytes ? h->length : shareDataBytes;
+  if (length != nullptr) *length = n;
   if (n > size) n = size;
   if (data != nullptr) memcpy(data, block.data(), n);
-  if (length != nullptr) *length = n;
   if (value != nullptr) *value = h->value;
   return true;
 }

@@ -24,8 +24,9 @@ enum class ShareOpen { created, found, failed };
 // gets the stored value when the block was found. A block that another user made, or that
 // is not of the block's size, is never read. The owner's message port is opened first.
 ShareOpen shareCreate(const char* name, uint32_t value, uint32_t* found);
-// Copies the data (its stored length, at most size bytes) and the value; false when there
-// is no block of ours of that name. length and data may be null.
+// Copies the data (its stored length, at most size bytes) and the value, and gives the
+// stored length; false when there is no block of ours of that name. length and data may
+// be null.
 bool shareRead(const char* name, uint32_t* value, void* data, uint32_t size, uint32_t* length);
 // Stores length bytes of data (at most shareDataBytes; a longer text is cut and keeps a
 // terminating zero) and their length; false when there is no block of ours.

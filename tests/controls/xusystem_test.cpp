@@ -248,6 +248,23 @@ TEST_F(XuStartProgramTest, EditorShowsTheFileAndAsksBeforeLosingChanges) {
             std::filesystem::perms(0640));
 }
 
+// A file whose name looks like one of GTK's options is still the file the editor opens.
+TEST_F(XuStartProgramTest, EditorTakesAnOptionLikeNameAsItsFile) {
+  const std::string program = std::string(XuProgramDirectory()) + "../korvid-edit";
+  EditorVariable editor;
+  editor.set(program.c_str());
+  write("--name=other", "text\n", 0640);
+  ASSERT_EQ(XuStartProgram(notify, "Readme", "E.EXE", "--name=other", dir.c_str()), 1);
+  std::string window = waitForOutput("xdotool search --onlyvisible --name 'Korvid Editor'",
+                                     [](const std::string& out) { return !out.empty(); });
+  ASSERT_FALSE(window.empty());
+  window = window.substr(0, window.find('\n'));
+  EXPECT_EQ(capture("xdotool getwindowname " + window),
+            "--name=other - Korvid Editor (" + dir + ")");
+  kill(pid_t(std::stoi(capture("xdotool getwindowpid " + window))), SIGTERM);
+  ASSERT_TRUE(waitForEnd());
+}
+
 class XuShare : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -282,6 +299,12 @@ TEST_F(XuShare, CreateGetPut) {
   char small[8];
   EXPECT_EQ(XuShareGet(name.c_str(), small, sizeof small), 4711u);
   EXPECT_STREQ(small, "http://");
+
+  // Data that fills the buffer exactly comes back whole.
+  EXPECT_EQ(XuSharePut(name.c_str(), 4, "abcd"), 4711u);
+  char exact[4];
+  EXPECT_EQ(XuShareGet(name.c_str(), exact, sizeof exact), 4711u);
+  EXPECT_EQ(std::string(exact, 4), "abcd");
 }
 
 TEST_F(XuShare, SendReachesTheCreatorsWindow) {

@@ -155,7 +155,7 @@ TEST_F(Share, CreateThenFindAndRoundTrip) {
 
   ASSERT_TRUE(pm::shareWrite(name.c_str(), "short", 6, nullptr));
   ASSERT_TRUE(pm::shareRead(name.c_str(), nullptr, back.data(), 3, &length));
-  EXPECT_EQ(length, 3u);
+  EXPECT_EQ(length, 6u);
   EXPECT_EQ(std::string(back.data(), 3), "sho");
 }
 
