@@ -47,12 +47,21 @@ bool listedBefore(const Found& a, const Found& b) {
   return folded != 0 ? folded < 0 : a.name < b.name;
 }
 
+// The name pattern for fnmatch: only "*" and "?" are wildcards, so brackets and
+// backslashes in a name stand for themselves.
+std::string wildcards(const std::string& pattern) {
+  std::string out;
+  for (char c : pattern) out += c == '[' ? std::string("[[]") : std::string(1, c);
+  return out;
+}
+
 int32_t search(int32_t directories, const char* pattern, uint32_t attributes,
                std::vector<Found>* found) {
   const std::string text(pattern);
   const size_t slash = text.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : text.substr(0, slash + 1);
-  const std::string namePattern = slash == std::string::npos ? text : text.substr(slash + 1);
+  const std::string namePattern =
+      wildcards(slash == std::string::npos ? text : text.substr(slash + 1));
   const uint32_t mask =
       directories ? XU_FILE_DIRECTORY << 8 | XU_FILE_DIRECTORY | XU_FILE_HIDDEN | XU_FILE_SYSTEM
                   : attributes;
@@ -60,7 +69,7 @@ int32_t search(int32_t directories, const char* pattern, uint32_t attributes,
   if (!dir) return -1;
   errno = 0;
   while (const dirent* entry = readdir(dir)) {
-    if (fnmatch(namePattern.c_str(), entry->d_name, FNM_CASEFOLD) != 0) continue;
+    if (fnmatch(namePattern.c_str(), entry->d_name, FNM_CASEFOLD | FNM_NOESCAPE) != 0) continue;
     Found item{entry->d_name, {}, 0};
     // A link that leads nowhere is still an entry of the directory.
     if (fstatat(dirfd(dir), entry->d_name, &item.info, 0) != 0 &&

@@ -88,6 +88,26 @@ TEST_F(XuFilesTest, PatternsAndAttributes) {
   }
 }
 
+// Only "*" and "?" are wildcards: brackets and backslashes match themselves.
+TEST_F(XuFilesTest, BracketsAndBackslashesAreOrdinaryCharacters) {
+  for (const char* name : {"page[1].htm", "page1.htm", "back\\slash.htm", "backxslash.htm"})
+    write(name, 1);
+  const std::vector<SearchCase> cases = {
+      {0, "page[1].htm", 0, 1, {"page[1].htm"}},
+      {0, "page[?].htm", 0, 1, {"page[1].htm"}},
+      {0, "page?.htm", 0, 1, {"page1.htm"}},
+      {0, "back\\slash.htm", 0, 1, {"back\\slash.htm"}},
+  };
+  for (const auto& c : cases) {
+    const std::string text = pattern(c.pattern);
+    EXPECT_EQ(XuCountFiles(c.directories, text.c_str(), c.attributes), c.count) << c.pattern;
+    XuFileList list;
+    XuListFiles(c.directories, text.c_str(), &list, c.attributes);
+    EXPECT_EQ(names(list), c.listed) << c.pattern;
+    free(list.entries);
+  }
+}
+
 TEST_F(XuFilesTest, SizesAttributesAndTimes) {
   struct tm when {};
   when.tm_year = 2001 - 1900;
