@@ -59,8 +59,11 @@ bool load(const std::string& path) {
   gchar* contents = nullptr;
   gsize length = 0;
   GError* error = nullptr;
-  editor.path = path;
-  if (!g_file_get_contents(path.c_str(), &contents, &length, &error)) {
+  // The title names the file's folder, so a name relative to the current folder is made whole.
+  gchar* whole = g_canonicalize_filename(path.c_str(), nullptr);
+  editor.path = whole;
+  g_free(whole);
+  if (!g_file_get_contents(editor.path.c_str(), &contents, &length, &error)) {
     bool missing = g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT);
     if (!missing) message(GTK_MESSAGE_ERROR, std::string("Cannot open the file:\n") + error->message);
     g_error_free(error);
@@ -208,7 +211,8 @@ GtkWidget* makeMenuBar(GtkAccelGroup* accel) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  gtk_init(&argc, &argv);
+  // The one argument is a file name, whatever it looks like: GTK reads no options from it.
+  gtk_init(nullptr, nullptr);
   if (argc > 2) {
     fprintf(stderr, "usage: korvid-edit [file]\n");
     return 2;
