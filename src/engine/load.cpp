@@ -98,7 +98,7 @@ void loadChangedCb(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
       v->hoverKnown = false;
       break;
     case WEBKIT_LOAD_FINISHED:
-      finishedCb(v);
+      if (v->started) finishedCb(v);
       break;
     default:
       break;
@@ -107,7 +107,9 @@ void loadChangedCb(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
 
 gboolean loadFailedCb(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
   View* v = viewOfData(data);
-  if (!v || !v->loading || v->diverted) return TRUE;
+  // The load that a new one replaced reports its end only once the new one has been asked
+  // for, before that one starts: it is not the new load's end.
+  if (!v || !v->loading || v->diverted || !v->started) return TRUE;
   // Handing a response to a download or refusing it interrupts the load; that is no failure.
   if (g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE))
     return TRUE;

@@ -54,6 +54,39 @@ TEST_F(EngineLoad, SlowPageIsBusyAndStopGivesOne) {
   EXPECT_EQ(count(WXM_LOADDONE), 1);
 }
 
+// A load started while another is under way, or right after a stop, ends the old one with
+// 1 and is then itself shown and ended once with 0; nothing of it comes back as pending.
+TEST_F(EngineLoad, NewLoadReplacesTheOneUnderWay) {
+  server->set("/slow4", Answer{"text/html", "<title>slow</title>" + std::string(40000, ' '), 200, "", 40});
+  server->set("/next", Answer{"text/html", "<title>next</title>"});
+  for (bool stopFirst : {false, true}) {
+    SCOPED_TRACE(stopFirst ? "after a stop" : "during the load");
+    notes.clear();
+    ASSERT_EQ(wxViewLoadURL(view, server->url("/slow4").c_str(), 0, nullptr), 0);
+    // The old page is shown in part: its load has committed.
+    ASSERT_TRUE(pumpUntil([&] {
+      const Note* p = last(WXM_PROGRESS);
+      return p && p->progress[0].state == WXPS_LOADING && p->progress[0].done > 100;
+    }, 5000));
+    pumpFor(300);
+    if (stopFirst) ASSERT_EQ(wxViewStop(view), 0);
+    const int hits = server->hits("/next");
+    ASSERT_EQ(wxViewLoadURL(view, server->url("/next").c_str(), 0, nullptr), 0);
+    ASSERT_TRUE(pumpUntil([&] { return count(WXM_LOADDONE) == 2; }, 10000));
+    pumpFor(300);
+    std::vector<intptr_t> done;
+    for (const Note& n : notes)
+      if (n.msg == WXM_LOADDONE) done.push_back(n.value);
+    EXPECT_EQ(done, (std::vector<intptr_t>{1, 0}));
+    EXPECT_EQ(count(WXM_FOLLOWPENDING), 0);
+    EXPECT_EQ(server->hits("/next"), hits + 1);
+    char text[256];
+    ASSERT_EQ(wxViewQueryURL(view, text, sizeof text), 0);
+    EXPECT_EQ(std::string(text), server->url("/next"));
+    EXPECT_EQ(wxViewQueryBusy(view), 0);
+  }
+}
+
 TEST_F(EngineLoad, SlowPageCompletes) {
   server->set("/slow2", Answer{"text/html", "<title>slow two</title>" + std::string(3000, ' '), 200, "", 4});
   ASSERT_EQ(load(server->url("/slow2")), 0);
