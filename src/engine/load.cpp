@@ -46,6 +46,12 @@ void settledCb(GObject* source, GAsyncResult* res, gpointer data) {
   delete st;
 }
 
+// The error text of a refusal by the server.
+std::string serverRefusal(guint code, const std::string& uri) {
+  const char* phrase = soup_status_get_phrase(code);
+  return named("The server answered " + std::to_string(code) + " " + (phrase ? phrase : "") + ".", uri);
+}
+
 void finishedCb(View* v) {
   if (!v->loading || v->diverted) return;
   if (v->outcome != 0) {
@@ -57,9 +63,7 @@ void finishedCb(View* v) {
   WebKitURIResponse* response = main ? webkit_web_resource_get_response(main) : nullptr;
   guint code = response ? webkit_uri_response_get_status_code(response) : 0;
   if (code >= 400) {
-    const char* phrase = soup_status_get_phrase(code);
-    endLoad(v, -1, named("The server answered " + std::to_string(code) + " " + (phrase ? phrase : "") + ".",
-                         uri ? uri : v->expected));
+    endLoad(v, -1, serverRefusal(code, uri ? uri : v->expected));
     return;
   }
   // WebKit ends a load to a port it refuses on an empty page, without a failure.
@@ -283,6 +287,14 @@ gboolean responseDecision(View* v, WebKitPolicyDecision* decision) {
   const char* mimeText = webkit_uri_response_get_mime_type(response);
   std::string mime = mimeText ? mimeText : "";
   bool supported = webkit_response_policy_decision_is_mime_type_supported(r);
+  if (guint code = webkit_uri_response_get_status_code(response); code >= 400 && !supported) {
+    // A refusal WebKit cannot show is no document for a viewer or a file; the load ends
+    // with the refusal when WebKit finishes it.
+    v->outcome = -1;
+    v->failure = serverRefusal(code, uri);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   const Viewer* viewer = (!supported || !v->display.preferInternal) ? viewerFor(v, mime, uri) : nullptr;
   if (viewer) {
     v->diverted = true;

@@ -98,8 +98,11 @@ TEST_F(EngineLoad, SlowPageCompletes) {
 
 TEST_F(EngineLoad, FailuresGiveOneErrorAndMinusOne) {
   std::string refused = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
+  // A refusal whose body WebKit cannot show is still a refusal, not a document to save.
+  server->set("/gone.foo", Answer{"application/x-foo", "gone", 410});
   const std::pair<std::string, const char*> cases[] = {
       {server->url("/missing"), "404"},
+      {server->url("/gone.foo"), "410 Gone"},
       {refused, "127.0.0.1"},
       {"no address at all", "not valid"},
       {"http://127.0.0.1:1/", "127.0.0.1:1"},
@@ -113,6 +116,7 @@ TEST_F(EngineLoad, FailuresGiveOneErrorAndMinusOne) {
     ASSERT_EQ(count(WXM_ERROR), 1);
     EXPECT_NE(last(WXM_ERROR)->text.find(words), std::string::npos) << last(WXM_ERROR)->text;
     EXPECT_EQ(count(WXM_LOADDONE), 1);
+    EXPECT_EQ(count(WXM_DOWNLOADQUERY), 0);
   }
 }
 
