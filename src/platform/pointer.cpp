@@ -69,11 +69,41 @@ HPOINTER querySysPointer(uint32_t sptr) {
   return &shapes.emplace(sptr, Pointer{cursor, true}).first->second;
 }
 
+namespace {
+
+// The pointer is one shape for the whole desktop, but X keeps a cursor per window: the
+// window given a shape last gets its own cursor back when the shape moves on, so a wait
+// pointer never stays behind on a window the pointer has left.
+struct Override {
+  GdkWindow* window = nullptr;
+  GdkCursor* original = nullptr;
+};
+Override shaped;
+
+void restoreShaped() {
+  if (!shaped.window) return;
+  gdk_window_set_cursor(shaped.window, shaped.original);
+  g_object_unref(shaped.window);
+  if (shaped.original) g_object_unref(shaped.original);
+  shaped = Override{};
+}
+
+}  // namespace
+
 bool setPointer(HPOINTER pointer) {
-  if (!pointer) pointer = querySysPointer(SPTR_ARROW);
+  HPOINTER arrow = querySysPointer(SPTR_ARROW);
+  if (!pointer) pointer = arrow;
   GdkDevice* device = pointerDevice();
   GdkWindow* under = device ? gdk_device_get_window_at_position(device, nullptr, nullptr) : nullptr;
   if (!under || !pointer) return false;
+  if (shaped.window != under || pointer == arrow) restoreShaped();
+  // A window without a cursor of its own shows the arrow already.
+  GdkCursor* own = gdk_window_get_cursor(under);
+  if (pointer == arrow && !own) return true;
+  if (!shaped.window) {
+    shaped.window = GDK_WINDOW(g_object_ref(under));
+    shaped.original = own ? GDK_CURSOR(g_object_ref(own)) : nullptr;
+  }
   gdk_window_set_cursor(under, pointer->cursor);
   return true;
 }

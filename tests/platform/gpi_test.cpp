@@ -425,7 +425,23 @@ TEST(GpiWindows, PointerPositionAndShapeOverAWindow) {
   ASSERT_TRUE(setPointer(own));
   EXPECT_NE(gdk_window_get_cursor(shown), wait);
   ASSERT_TRUE(setPointer(nullptr));
+  EXPECT_EQ(gdk_window_get_cursor(shown), nullptr);   // its own cursor again: none
+
+  // A wait pointer left behind when the pointer moves to another window goes with the
+  // next shape set there.
+  HWND other = createWindow(HWND_DESKTOP, "GpiTestPaint", "", WS_VISIBLE, 400, 300, 60, 40, 0,
+                            HWND_TOP, 2);
+  GtkWidget* otherWidget = detail::find(other)->widget;
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return gtk_widget_get_mapped(otherWidget); }));
+  ASSERT_TRUE(setPointer(querySysPointer(SPTR_WAIT)));
+  EXPECT_NE(gdk_window_get_cursor(shown), nullptr);
+  gdk_device_warp(device, gdk_screen_get_default(), 410, desktopHeight() - 1 - 305);
+  gdk_display_sync(gdk_display_get_default());
+  ASSERT_TRUE(setPointer(nullptr));
+  EXPECT_EQ(gdk_window_get_cursor(shown), nullptr);
+  EXPECT_EQ(gdk_window_get_cursor(gtk_widget_get_window(otherWidget)), nullptr);
   destroyPointer(own);
+  destroyWindow(other);
   destroyWindow(hwnd);
 }
 
