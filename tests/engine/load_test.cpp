@@ -69,7 +69,9 @@ TEST_F(EngineLoad, NewLoadReplacesTheOneUnderWay) {
       return p && p->progress[0].state == WXPS_LOADING && p->progress[0].done > 100;
     }, 5000));
     pumpFor(300);
-    if (stopFirst) ASSERT_EQ(wxViewStop(view), 0);
+    if (stopFirst) {
+      ASSERT_EQ(wxViewStop(view), 0);
+    }
     const int hits = server->hits("/next");
     ASSERT_EQ(wxViewLoadURL(view, server->url("/next").c_str(), 0, nullptr), 0);
     ASSERT_TRUE(pumpUntil([&] { return count(WXM_LOADDONE) == 2; }, 10000));
