@@ -1,0 +1,34 @@
+// The recent-files items of the File menu, rebuilt from the LatestFile settings.
+#include "dialogs/recentfiles.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "controls/xumenu.h"
+#include "platform/menu.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr uint16_t FILE_MENU = 1011, RECENT_SEPARATOR = 1070;
+
+std::string latestFile(int n) {
+  const char* path = settings.LatestFile[n - 1];
+  return std::string(path, strnlen(path, sizeof settings.LatestFile[0]));
+}
+
+}  // namespace
+
+void BuildRecentFilesMenu(pm::HWND mainWindow) {
+  pm::HWND menu = mainWindow ? XuFrameMenu(mainWindow) : 0;
+  if (!menu) return;
+  for (uint16_t id = RECENT_SEPARATOR; id <= RECENT_SEPARATOR + 5; ++id) XuDeleteMenuItem(menu, id);
+  pm::HWND file = pm::menuItemSubmenu(menu, FILE_MENU);
+  if (latestFile(1).empty() || !file) return;
+  pm::menuInsertItem(file, pm::MIT_END, RECENT_SEPARATOR, nullptr, pm::MIS_SEPARATOR);
+  for (int n = 1; n <= 5; ++n) {
+    std::string path = latestFile(n);
+    if (!path.empty()) pm::menuInsertItem(file, pm::MIT_END, uint16_t(RECENT_SEPARATOR + n), path.c_str());
+  }
+}
