@@ -438,6 +438,13 @@ void styleQuickList() {
   pm::setPresParam(list, pm::PP_BACKGROUNDCOLORINDEX, settings.QLBackColor);
 }
 
+// The position command sets the working copy; without a client to receive it the copy
+// takes the stored position itself.
+void replayQuickListPosition() {
+  if (!browserState.clientWindow) browserState.quickListPosition = settings.QuickListPosition;
+  sendCommand(uint16_t(CMD_QLPOSITION + settings.QuickListPosition));
+}
+
 void replay() {
   browserState.fontSizeItem = CMD_FONTSIZE + settings.WXDisplayOpts.size;
   sendCommand(uint16_t(browserState.fontSizeItem));
@@ -445,7 +452,7 @@ void replay() {
   sendCommand(uint16_t(browserState.fontItem));
   replayToggle(&browserState.autoloadGraphics, settings.WXDisplayOpts.loadImages, CMD_AUTOLOAD);
   for (const Toggle& t : kToggles) replayToggle(&(browserState.*t.workingCopy), settings.*t.stored, t.command);
-  sendCommand(uint16_t(CMD_QLPOSITION + settings.QuickListPosition));
+  replayQuickListPosition();
   replayToggle(&browserState.quickListShown, settings.ShowQuickList, CMD_SHOWQUICKLIST);
   styleQuickList();
 }
