@@ -10,8 +10,11 @@
 #include <vector>
 
 #include "controls/xubuttonbar.h"
+#include "controls/xumenu.h"
 #include "controls/xupath.h"
 #include "controls/xuwindow.h"
+#include "dialogs/recentfiles.h"
+#include "launcher/browsermenu.h"
 #include "platform/gpi.h"
 #include "platform/menu.h"
 #include "platform/profile.h"
@@ -27,7 +30,8 @@ namespace {
 // Commands that the replay and the start-up send to the client window.
 enum : uint16_t {
   CMD_BACKWARD = 2010, CMD_FORWARD = 2011, CMD_PRESENTATION = 3060, CMD_FONTSIZE = 4130,
-  CMD_FONT = 4180, CMD_AUTOLOAD = 4210, CMD_QLPOSITION = 4090, CMD_SHOWQUICKLIST = 5020
+  CMD_FONT = 4180, CMD_AUTOLOAD = 4210, CMD_QLPOSITION = 4090, CMD_SHOWQUICKLIST = 5020,
+  MENU_VIEW = 3000
 };
 constexpr int32_t BUTTON_BACKWARD = 100, BUTTON_FORWARD = 101;
 const char* const kFaces[] = {"Helvetica", "Times Roman", "Courier"};
@@ -445,6 +449,10 @@ void replayQuickListPosition() {
   sendCommand(uint16_t(CMD_QLPOSITION + settings.QuickListPosition));
 }
 
+void buildViewMenu() {
+  if (browserState.clientWindow) BuildBrowserMenu(XuFrameMenu(browserState.clientWindow), MENU_VIEW);
+}
+
 void replay() {
   browserState.fontSizeItem = CMD_FONTSIZE + settings.WXDisplayOpts.size;
   sendCommand(uint16_t(browserState.fontSizeItem));
@@ -454,6 +462,7 @@ void replay() {
   for (const Toggle& t : kToggles) replayToggle(&(browserState.*t.workingCopy), settings.*t.stored, t.command);
   replayQuickListPosition();
   replayToggle(&browserState.quickListShown, settings.ShowQuickList, CMD_SHOWQUICKLIST);
+  buildViewMenu();
   styleQuickList();
 }
 
@@ -604,6 +613,7 @@ void LoadSettings() {
   placeFrames();
   if (settings.StartPresMode == 1 || browserState.startPresentation) sendCommand(CMD_PRESENTATION);
   takeDirectories();
+  BuildRecentFilesMenu(browserState.clientWindow);
   setEngineOptions();
   for (int32_t row = 0; row < settings.MaxViewers; ++row) RegisterViewer(row);
   setNewsFiles();
@@ -615,6 +625,7 @@ bool ApplySettings() {
   takeDirectories();
   replayToggle(&browserState.autoloadGraphics, settings.WXDisplayOpts.loadImages, CMD_AUTOLOAD);
   setEngineOptions();
+  buildViewMenu();
   if (browserState.pageWindow) pm::invalidateRect(browserState.pageWindow, nullptr, true);
   return WriteProfile();
 }

@@ -137,12 +137,14 @@ class SettingsTest : public testing::Test {
     s.buttonBarOrder[0] = s.openDirectory[0] = s.saveDirectory[0] = 0;
   }
   // The main frame with a recording client, the hidden floating frame and its list
-  // window, and the engine's view when asked for.
-  void makeWindows(bool withView) {
+  // window, and the engine's view when asked for. A menu module other than 0 gives the
+  // main frame the menu bar of that module's menu resource 1.
+  void makeWindows(bool withView, uint32_t menuModule = 0) {
     uint32_t flags = pm::FCF_TITLEBAR | pm::FCF_SIZEBORDER | pm::FCF_MINMAX | pm::FCF_SHELLPOSITION;
+    if (menuModule) flags |= pm::FCF_MENU;
     browserState.frameWindow = pm::createStdWindow(pm::HWND_DESKTOP, pm::WS_VISIBLE, &flags,
-                                                   "SettingsRecorder", "", 0, 0, 0,
-                                                   &browserState.clientWindow);
+                                                   "SettingsRecorder", "", 0, menuModule,
+                                                   menuModule ? 1 : 0, &browserState.clientWindow);
     flags = pm::FCF_TITLEBAR | pm::FCF_SIZEBORDER | pm::FCF_SHELLPOSITION;
     browserState.quickListFrame = pm::createStdWindow(pm::HWND_DESKTOP, 0, &flags,
                                                       "SettingsRecorder", "", 0, 0, 0,
