@@ -224,6 +224,23 @@ class Program {
     waitpid(pid_, nullptr, 0);
   }
   bool started() const { return pid_ > 0; }
+  // Its exit status once it has ended within the limit, else -1.
+  int exitStatus(int limitMs) {
+    for (int waited = 0; pid_ > 0 && waited < limitMs; waited += 20) {
+      int status = 0;
+      if (waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = 0;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return -1;
+  }
+  // Types keys into its main frame.
+  void type(const std::string& keys) const {
+    run("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(pid_) +
+        " --name 'Korvid - No URL loaded' windowfocus --sync key " + keys);
+  }
   // "x y width height" of its visible main frame, in X coordinates.
   std::string frameGeometry() const {
     return run("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(pid_) +
@@ -289,6 +306,29 @@ TEST_F(SettingsTest, ProgramWritesItsProfileAtFirstStartAndPlacesItsFrameFromIt)
   EXPECT_EQ(geometry, expected);
   EXPECT_EQ(storedInt(profile, "INIVersion"), 108);   // migrated before the placement
   EXPECT_EQ(storedInt(profile, "ShowHover"), 0);
+}
+
+// F3 ends the program with status 0 after the exit save, which writes the latest files
+// back (here into a profile that lost them while the program ran).
+TEST_F(SettingsTest, ProgramEndsOnF3AfterItsExitSave) {
+  const std::string profile = dir + "/korvid.INI";
+  {
+    Program korvid(dir, {});
+    ASSERT_TRUE(waitForProfile(profile));
+  }
+  pm::HINI h = pm::profileOpen(profile.c_str());
+  writeText(h, "LatestFile1", "/tmp/recent.html");
+  pm::profileClose(h);
+  Program korvid(dir, {});
+  ASSERT_TRUE(korvid.started());
+  EXPECT_FALSE(korvid.frameGeometry().empty());
+  h = pm::profileOpen(profile.c_str());
+  ASSERT_TRUE(pm::profileWriteData(h, SETTINGS_APP, "LatestFile1", nullptr, 0));   // deleted
+  pm::profileClose(h);
+  EXPECT_FALSE(stored(profile, "LatestFile1"));
+  korvid.type("F3");
+  EXPECT_EQ(korvid.exitStatus(10000), 0);
+  EXPECT_EQ(storedText(profile, "LatestFile1"), "/tmp/recent.html");
 }
 
 TEST_F(SettingsTest, ProgramWithoutAWorkingEngineLibraryRefusesToStart) {
