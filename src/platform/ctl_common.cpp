@@ -118,6 +118,11 @@ void applyPresParams(HWND hwnd, GtkWidget* widget, const char* backgroundNodes) 
   }
 }
 
+bool isEnterKey(MPARAM mp1, MPARAM mp2) {
+  uint16_t fs = short1FromMp(mp1), vk = short2FromMp(mp2);
+  return !(fs & KC_KEYUP) && (fs & KC_VIRTUALKEY) && (vk == VK_ENTER || vk == VK_NEWLINE);
+}
+
 void connectFocusNotify(GtkWidget* widget, HWND hwnd, uint16_t setCode, uint16_t killCode) {
   g_signal_connect(widget, "focus-in-event", G_CALLBACK(focusChangeCb), packFocus(hwnd, setCode));
   g_signal_connect(widget, "focus-out-event", G_CALLBACK(focusChangeCb),

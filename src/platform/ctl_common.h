@@ -20,6 +20,10 @@ T* controlExt(HWND hwnd) {
 HWND ownerOf(HWND hwnd);
 MRESULT notifyOwner(HWND hwnd, uint16_t code, MPARAM mp2);
 
+// A WM_CHAR of Enter or Newline being pressed, which controls that give Enter a meaning
+// of their own keep from the dialog's default button.
+bool isEnterKey(MPARAM mp1, MPARAM mp2);
+
 // Sets on widget and all its descendants the colours (PP_FOREGROUNDCOLOR[INDEX],
 // PP_BACKGROUNDCOLOR[INDEX]) and the font that the window's presentation parameters give,
 // inherited from its parents, with compact paddings that suit PM sizes. The background

@@ -253,6 +253,10 @@ MRESULT listProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
   Window* w = find(hwnd);
   if (!ext || !w->inner) return defWindowProc(hwnd, msg, mp1, mp2);
   switch (msg) {
+    case WM_CHAR:
+      if (!isEnterKey(mp1, mp2)) break;
+      notifyOwner(hwnd, LN_ENTER, hwnd);   // the list box's own, never the default button's
+      return TRUE;
     case LM_SELECTITEM: return listSelectItem(hwnd, ext, mp1, mp2);
     case LM_QUERYSELECTION: return listQuerySelection(ext, mp1);
     case WM_PRESPARAMCHANGED:

@@ -281,6 +281,8 @@ MRESULT mleProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
   Window* w = find(hwnd);
   if (!ext || !w->inner) return defWindowProc(hwnd, msg, mp1, mp2);
   switch (msg) {
+    case WM_CHAR:   // Enter gives the text a new line
+      return isEnterKey(mp1, mp2) ? FALSE : defWindowProc(hwnd, msg, mp1, mp2);
     case MLM_SETTEXTLIMIT: ext->limit = static_cast<int32_t>(mp1); return TRUE;
     case MLM_SETWRAP: return mleSetWrap(hwnd, ext, mp1 != 0);
     case MLM_QUERYWRAP: return gtk_text_view_get_wrap_mode(ext->view) != GTK_WRAP_NONE;

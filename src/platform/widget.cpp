@@ -482,6 +482,17 @@ bool setCapture(HWND hwnd) {
 
 HWND queryCapture() { return find(captureWindow) ? captureWindow : 0; }
 
+namespace {
+
+// A scrolled window takes the focus itself in GTK 3; the view it scrolls is what types.
+GtkWidget* focusTargetOf(GtkWidget* inner) {
+  if (GTK_IS_SCROLLED_WINDOW(inner))
+    if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(inner))) return child;
+  return inner;
+}
+
+}  // namespace
+
 bool setFocus(HWND hwnd) {
   Window* w = find(hwnd);
   if (!w || !w->widget) return false;
@@ -489,8 +500,8 @@ bool setFocus(HWND hwnd) {
   if (!w->inner) {
     gtk_widget_set_can_focus(w->widget, TRUE);
     gtk_widget_grab_focus(w->widget);
-  } else if (gtk_widget_get_can_focus(w->inner)) {
-    gtk_widget_grab_focus(w->inner);
+  } else if (GtkWidget* target = focusTargetOf(w->inner); gtk_widget_get_can_focus(target)) {
+    gtk_widget_grab_focus(target);
   } else {
     // A wrapper such as a scrolled window: its first focusable descendant takes it.
     gtk_widget_child_focus(w->inner, GTK_DIR_TAB_FORWARD);

@@ -10,6 +10,8 @@
 
 #include "platform/ctl_button.h"
 #include "platform/ctl_entry.h"
+#include "platform/ctl_listbox.h"
+#include "platform/ctl_mle.h"
 #include "platform/ctl_static.h"
 #include "platform/dialog.h"
 #include "platform/filedlg.h"
@@ -95,6 +97,15 @@ const DlgTemplate nameDialog{
      {WC_BUTTON, "~OK", DID_OK, BS_PUSHBUTTON | BS_DEFAULT | WS_VISIBLE | WS_TABSTOP, 6, 6, 40, 14},
      {WC_BUTTON, "~Cancel", DID_CANCEL, BS_PUSHBUTTON | WS_VISIBLE | WS_TABSTOP, 52, 6, 40, 14}}};
 
+// A dialog with a multi-line entry and a list box: Enter belongs to them, not to the
+// default button. The list box's Enter ends the run with a result of its own.
+constexpr uint16_t ID_NOTES = 301, ID_CHOICES = 302, RESULT_LIST_ENTER = 77;
+const DlgTemplate notesDialog{
+    720, "Notes", 20, 20, 160, 90, 0,
+    {{WC_MLE, "", ID_NOTES, MLS_BORDER | WS_VISIBLE | WS_TABSTOP, 6, 50, 148, 34},
+     {WC_LISTBOX, "", ID_CHOICES, WS_VISIBLE | WS_TABSTOP, 6, 24, 148, 24},
+     {WC_BUTTON, "~OK", DID_OK, BS_PUSHBUTTON | BS_DEFAULT | WS_VISIBLE | WS_TABSTOP, 6, 4, 40, 14}}};
+
 struct InitSeen {
   HWND dlg = 0;
   int count = 0;
@@ -133,8 +144,11 @@ class Dialogs : public ::testing::Test {
     detail::registerStaticClasses();
     detail::registerButtonClasses();
     detail::registerEntryClasses();
+    detail::registerMleClasses();
+    detail::registerListBoxClasses();
     registerClass("DialogTestClient", clientProc, 0, 0);
     registerDialog(0, nameDialog.id, &nameDialog);
+    registerDialog(0, notesDialog.id, &notesDialog);
   }
   void SetUp() override {
     seen = InitSeen{};
@@ -200,6 +214,33 @@ TEST_F(Dialogs, KeysAndClosingEndTheRunAsPmDoes) {
     EXPECT_EQ(whileRunning(act, [&] { return processDlg(dlg); }), c.result) << c.what;
     destroyWindow(dlg);
   }
+}
+
+MRESULT notesDlgProc(HWND dlg, uint32_t msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_CONTROL && short1FromMp(mp1) == ID_CHOICES && short2FromMp(mp1) == LN_ENTER) {
+    dismissDlg(dlg, RESULT_LIST_ENTER);
+    return 0;
+  }
+  return defDlgProc(dlg, msg, mp1, mp2);
+}
+
+TEST_F(Dialogs, EnterInAMultiLineEntryOrAListBoxIsTheirs) {
+  HWND dlg = loadDlg(HWND_DESKTOP, client, notesDlgProc, 0, notesDialog.id, nullptr);
+  ASSERT_NE(dlg, 0u);
+  HWND notes = windowFromId(dlg, ID_NOTES), choices = windowFromId(dlg, ID_CHOICES);
+  sendMsg(choices, LM_INSERTITEM, LIT_END, reinterpret_cast<MPARAM>("first"));
+  sendMsg(choices, LM_SELECTITEM, 0, TRUE);
+  auto typeInNotes = [&] {
+    if (!isWindowVisible(dlg) || !gtk_widget_get_realized(gtkTop(dlg))) return false;
+    setFocus(notes);
+    for (guint key : {guint(GDK_KEY_a), guint(GDK_KEY_Return), guint(GDK_KEY_b)}) sendKey(gtkTop(dlg), key);
+    EXPECT_EQ(queryDlgItemText(dlg, ID_NOTES), "a\nb");
+    setFocus(choices);
+    sendKey(gtkTop(dlg), GDK_KEY_Return);
+    return true;
+  };
+  EXPECT_EQ(whileRunning(typeInNotes, [&] { return processDlg(dlg); }), RESULT_LIST_ENTER);
+  destroyWindow(dlg);
 }
 
 // A dialog inside another window, as a notebook page is.
