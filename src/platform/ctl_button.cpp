@@ -166,6 +166,7 @@ bool inside(HWND hwnd, MPARAM mp1) {
 MRESULT userMouse(HWND hwnd, ButtonExt* ext, uint32_t msg, MPARAM mp1, MPARAM mp2) {
   switch (msg) {
     case WM_BUTTON1DOWN:
+    case WM_BUTTON1DBLCLK:   // a quick second press presses the button again
       if (!isWindowEnabled(hwnd)) return TRUE;
       if (!(queryWindowStyle(hwnd) & BS_NOPOINTERFOCUS)) setFocus(hwnd);
       setCapture(hwnd);
@@ -190,6 +191,7 @@ MRESULT userProc(HWND hwnd, ButtonExt* ext, uint32_t msg, MPARAM mp1, MPARAM mp2
   switch (msg) {
     case WM_PAINT: return userPaint(hwnd, ext);
     case WM_BUTTON1DOWN:
+    case WM_BUTTON1DBLCLK:
     case WM_BUTTON1UP:
     case WM_MOUSEMOVE: return userMouse(hwnd, ext, msg, mp1, mp2);
     case BM_CLICK: sendCommand(hwnd, false); return TRUE;

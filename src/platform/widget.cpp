@@ -2,6 +2,7 @@
 // from the window's bottom-left rectangle, painting through WM_PAINT and turning GTK
 // input into the layer's mouse, keyboard and focus messages.
 #include <algorithm>
+#include <cmath>
 
 #include "platform/internal.h"
 #include "platform/queue.h"
@@ -29,7 +30,16 @@ struct MouseState {
   int pmButton = 0;
   double startX = 0, startY = 0;
   bool dragging = false;
+  bool doubleClick = false;   // the press was the second of a double click
 } mouse;
+
+// The last press that could begin a double click.
+struct LastPress {
+  HWND window = 0;
+  int pmButton = 0;
+  guint32 time = 0;
+  double x = 0, y = 0;
+} lastPress;
 HWND captureWindow = 0;
 
 int pmButtonOf(guint gdkButton) {
@@ -87,17 +97,29 @@ constexpr uint32_t kMotionStart[] = {0, WM_BUTTON1MOTIONSTART, WM_BUTTON2MOTIONS
 constexpr uint32_t kMotionEnd[] = {0, WM_BUTTON1MOTIONEND, WM_BUTTON2MOTIONEND,
                                    WM_BUTTON3MOTIONEND};
 
+// Whether a press follows the last one closely enough, in time and place, to make a
+// double click with it.
+bool isSecondPress(GtkWidget* widget, HWND target, int b, const GdkEventButton* ev) {
+  gint time = 400, distance = 5;
+  g_object_get(gtk_widget_get_settings(widget), "gtk-double-click-time", &time,
+               "gtk-double-click-distance", &distance, nullptr);
+  return lastPress.window == target && lastPress.pmButton == b &&
+         ev->time - lastPress.time <= guint32(time) && std::abs(ev->x_root - lastPress.x) <= distance &&
+         std::abs(ev->y_root - lastPress.y) <= distance;
+}
+
+// As on OS/2, the second press of a double click is the double click itself, without a
+// button-down of its own; its release brings the button-up but no second click. GDK's
+// own double-click event is not used, since it comes after the second press.
 gboolean buttonPressCb(GtkWidget* widget, GdkEventButton* ev) {
   int b = pmButtonOf(ev->button);
   MouseEvent me;
   if (!b || !decodeMouse(widget, ev->x, ev->y, ev->state, &me)) return FALSE;
-  if (ev->type == GDK_2BUTTON_PRESS) {
-    sendMsg(me.target, kDbl[b], me.mp1, me.mp2);
-    return TRUE;
-  }
   if (ev->type != GDK_BUTTON_PRESS) return TRUE;
-  mouse = MouseState{me.target, b, ev->x_root, ev->y_root, false};
-  sendMsg(me.target, kDown[b], me.mp1, me.mp2);
+  bool second = isSecondPress(widget, me.target, b, ev);
+  lastPress = second ? LastPress{} : LastPress{me.target, b, ev->time, ev->x_root, ev->y_root};
+  mouse = MouseState{me.target, b, ev->x_root, ev->y_root, false, second};
+  sendMsg(me.target, second ? kDbl[b] : kDown[b], me.mp1, me.mp2);
   return TRUE;
 }
 
@@ -108,7 +130,7 @@ gboolean buttonReleaseCb(GtkWidget* widget, GdkEventButton* ev) {
   MouseState was = mouse;
   mouse = MouseState{};
   sendMsg(me.target, kUp[b], me.mp1, me.mp2);
-  if (was.pressWindow != me.target || was.pmButton != b) return TRUE;
+  if (was.pressWindow != me.target || was.pmButton != b || was.doubleClick) return TRUE;
   if (was.dragging) {
     sendMsg(me.target, kMotionEnd[b], me.mp1, me.mp2);
     if (b == 1) sendMsg(me.target, WM_ENDDRAG, me.mp1, 1);

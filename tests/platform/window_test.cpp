@@ -40,6 +40,7 @@ MRESULT recorderProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
     case WM_BUTTON1DOWN:
     case WM_BUTTON1UP:
     case WM_BUTTON1CLICK:
+    case WM_BUTTON1DBLCLK:
     case WM_CREATE:
       seen.push_back({hwnd, msg, mp1, mp2, std::this_thread::get_id()});
       return 0;
@@ -199,6 +200,17 @@ TEST_F(WindowCore, TheRaisedOfTwoOverlappingSiblingsGetsTheClick) {
       EXPECT_EQ(s.mp1, mpFrom2Short(70, 70));
     }
   }
+
+  // A double click: its second press is the double click, and no second click follows.
+  pumpFor(600);
+  seen.clear();
+  ASSERT_TRUE(g_spawn_command_line_sync("xdotool click --repeat 2 --delay 60 1", nullptr, nullptr,
+                                        nullptr, nullptr));
+  ASSERT_TRUE(pumpUntil([&] { return messagesOf(a, {WM_BUTTON1UP}).size() == 2; }));
+  pumpFor(50);
+  EXPECT_EQ(messagesOf(a, {WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1CLICK, WM_BUTTON1DBLCLK}),
+            (std::vector<uint32_t>{WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1CLICK, WM_BUTTON1DBLCLK,
+                                   WM_BUTTON1UP}));
 }
 
 TEST_F(WindowCore, ShowingAWindowKeepsItsPlaceInTheZOrder) {
