@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <map>
+#include <set>
 #include <mutex>
 #include <thread>
 
@@ -18,6 +19,7 @@ struct SentMsg {
   uint32_t msg;
   MPARAM mp1, mp2;
   const std::function<MRESULT()>* call = nullptr;  // instead of a message
+  ThreadQueue* from = nullptr;   // the sender's queue, woken at the end; none: sentDone
   MRESULT result = 0;
   bool done = false;
 };
@@ -54,6 +56,8 @@ struct TimerRec {
   bool pending = false;
 };
 std::map<TimerKey, TimerRec> timers;   // main thread only
+// Ticks still queued for timers that were stopped since: they are not delivered.
+std::set<TimerKey> staleTicks;
 
 QMSG makeMsg(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
   QMSG q{};
@@ -75,10 +79,13 @@ void runSent(ThreadQueue* q) {
       q->sent.pop_front();
     }
     MRESULT r = s->call ? (find(s->hwnd) ? (*s->call)() : 0) : sendMsg(s->hwnd, s->msg, s->mp1, s->mp2);
-    std::lock_guard<std::mutex> g(q->lock);
+    // A sender with a queue waits on its own queue, where sends to it also arrive.
+    ThreadQueue* waiter = s->from ? s->from : q;
+    std::lock_guard<std::mutex> g(waiter->lock);
     s->result = r;
     s->done = true;
-    q->sentDone.notify_all();
+    if (s->from) s->from->wake.notify_all();
+    else q->sentDone.notify_all();
   }
 }
 
@@ -170,12 +177,29 @@ ThreadQueue* currentQueue() { return tlsQueue; }
 
 namespace {
 MRESULT sendAcross(ThreadQueue* q, SentMsg* s) {
-  std::unique_lock<std::mutex> g(q->lock);
-  q->sent.push_back(s);
-  q->wake.notify_one();
-  if (q->context) g_main_context_wakeup(q->context);
-  q->sentDone.wait(g, [&] { return s->done; });
-  return s->result;
+  ThreadQueue* self = tlsQueue;
+  s->from = self;
+  {
+    std::lock_guard<std::mutex> g(q->lock);
+    q->sent.push_back(s);
+    q->wake.notify_all();
+    if (q->context) g_main_context_wakeup(q->context);
+  }
+  if (!self) {
+    std::unique_lock<std::mutex> g(q->lock);
+    q->sentDone.wait(g, [&] { return s->done; });
+    return s->result;
+  }
+  // While it waits, the thread answers what other threads send to it, so two threads
+  // sending to each other's windows do not wait for ever.
+  std::unique_lock<std::mutex> g(self->lock);
+  for (;;) {
+    self->wake.wait(g, [&] { return s->done || !self->sent.empty(); });
+    if (s->done) return s->result;
+    g.unlock();
+    runSent(self);
+    g.lock();
+  }
 }
 }  // namespace
 
@@ -232,12 +256,14 @@ void destroyMsgQueue() {
 }
 
 MRESULT sendMsg(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
+  // Another thread's window is looked at on that thread only, which may be destroying it.
+  ThreadQueue* q = queueOf(hwnd);
+  if (q && q != tlsQueue) {
+    SentMsg s{hwnd, msg, mp1, mp2};
+    return sendAcross(q, &s);
+  }
   Window* w = findOrFail(hwnd);
   if (!w) return 0;
-  if (w->queue && w->queue != tlsQueue) {
-    SentMsg s{hwnd, msg, mp1, mp2};
-    return sendAcross(w->queue, &s);
-  }
   return w->proc ? w->proc(hwnd, msg, mp1, mp2) : 0;
 }
 
@@ -298,7 +324,9 @@ bool getMsg(QMSG* qmsg) {
 
 MRESULT dispatchMsg(const QMSG* qmsg) {
   if (qmsg->msg == WM_TIMER) {
-    auto it = timers.find(TimerKey{qmsg->hwnd, static_cast<uint32_t>(qmsg->mp1)});
+    TimerKey key{qmsg->hwnd, static_cast<uint32_t>(qmsg->mp1)};
+    if (staleTicks.erase(key)) return 0;
+    auto it = timers.find(key);
     if (it != timers.end()) it->second.pending = false;
   }
   if (!qmsg->hwnd) return 0;
@@ -321,6 +349,7 @@ bool stopTimer(HWND hwnd, uint32_t id) {
   auto it = timers.find(TimerKey{hwnd, id});
   if (it == timers.end()) return false;
   g_source_remove(it->second.source);
+  if (it->second.pending) staleTicks.insert(it->first);
   timers.erase(it);
   return true;
 }

@@ -1,6 +1,7 @@
 // The window core: messages, queues, timers, subclassing, geometry, z-order and
 // destruction, on real GTK windows.
 #include <gtest/gtest.h>
+#include <atomic>
 
 #include <thread>
 #include <vector>
@@ -114,6 +115,34 @@ TEST_F(WindowCore, SendFromAWorkerRunsOnTheOwningThreadAndReturnsTheResult) {
   EXPECT_EQ(seen[0].thread, std::this_thread::get_id());
 }
 
+// A window of a worker thread that, asked by the main thread, asks the main thread's
+// window back while the main thread still waits for its answer.
+HWND askBackTo = 0;
+MRESULT askBackProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_USER) return sendMsg(askBackTo, WM_USER + 1, 3, 0) + 10;
+  return defWindowProc(hwnd, msg, mp1, mp2);
+}
+
+TEST_F(WindowCore, SendsBetweenTwoThreadsWaitingOnEachOtherAreAnswered) {
+  registerClass("AskBack", askBackProc, 0, 0);
+  askBackTo = top;
+  std::atomic<HWND> workerWindow{0};
+  std::thread worker([&] {
+    createMsgQueue();
+    workerWindow = createWindow(HWND_OBJECT, "AskBack", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 0);
+    QMSG q;
+    while (getMsg(&q)) dispatchMsg(&q);
+    destroyWindow(workerWindow);
+    destroyMsgQueue();
+  });
+  ASSERT_TRUE(pumpUntil([&] { return workerWindow != 0u; }));
+  EXPECT_EQ(sendMsg(workerWindow, WM_USER, 0, 0), 10);
+  EXPECT_EQ(messagesOf(top, {WM_USER + 1}), std::vector<uint32_t>{WM_USER + 1});
+  EXPECT_EQ(seen.back().thread, std::this_thread::get_id());
+  postMsg(workerWindow, WM_QUIT, 0, 0);
+  worker.join();
+}
+
 TEST_F(WindowCore, TimersTickWithTheirIdUntilStopped) {
   ASSERT_EQ(startTimer(top, 124, 20), 124u);
   ASSERT_TRUE(pumpUntil([&] { return messagesOf(top, {WM_TIMER}).size() >= 3; }));
@@ -122,10 +151,15 @@ TEST_F(WindowCore, TimersTickWithTheirIdUntilStopped) {
       EXPECT_EQ(s.mp1, 124);
     }
   }
+  // A tick already queued when the timer stops is not delivered either.
+  ASSERT_TRUE(pumpUntil([&] {
+    QMSG q;
+    return peekMsg(&q, false) && q.msg == WM_TIMER;
+  }));
   EXPECT_TRUE(stopTimer(top, 124));
   size_t ticks = messagesOf(top, {WM_TIMER}).size();
   pumpFor(120);
-  EXPECT_LE(messagesOf(top, {WM_TIMER}).size(), ticks + 1);  // one may have been queued
+  EXPECT_EQ(messagesOf(top, {WM_TIMER}).size(), ticks);
   EXPECT_FALSE(stopTimer(top, 124));
 }
 
