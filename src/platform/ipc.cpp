@@ -69,8 +69,11 @@ bool Block::open(const char* name, Mode mode, bool* fresh) {
   if (fstat(fd_, &st) != 0 || st.st_uid != geteuid() || !S_ISREG(st.st_mode)) return false;
   if (flock(fd_, mode == read ? LOCK_SH : LOCK_EX) != 0 || fstat(fd_, &st) != 0) return false;
   bool empty = st.st_size == 0;
-  if (empty && (mode != create || ftruncate(fd_, shareBlockBytes) != 0)) return false;
+  if (empty && mode != create) return false;
   if (!empty && st.st_size != shareBlockBytes) return false;
+  // The memory behind a block that will be written is reserved now: a write into a page
+  // that a full /dev/shm cannot give would end the process with SIGBUS.
+  if (mode != read && posix_fallocate(fd_, 0, shareBlockBytes) != 0) return false;
   map_ = mmap(nullptr, shareBlockBytes, mode == read ? PROT_READ : PROT_READ | PROT_WRITE,
               MAP_SHARED, fd_, 0);
   if (map_ == MAP_FAILED) {

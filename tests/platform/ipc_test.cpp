@@ -159,6 +159,27 @@ TEST_F(Share, CreateThenFindAndRoundTrip) {
   EXPECT_EQ(std::string(back.data(), 3), "sho");
 }
 
+// With /dev/shm full a block cannot be made: the call fails instead of the process dying
+// by SIGBUS. The test runs itself again in a mount namespace of its own, where /dev/shm is
+// a tiny tmpfs that is filled up first.
+TEST(ShareFull, FullSharedMemoryGivesAFailureNotACrash) {
+  if (getenv("KORVID_FULL_SHM")) {
+    EXPECT_EQ(pm::shareCreate("KORVID.FULL", 1, nullptr), pm::ShareOpen::failed);
+    EXPECT_FALSE(pm::shareWrite("KORVID.FULL", "x", 2, nullptr));
+    return;
+  }
+  if (geteuid() != 0 || system("unshare -m true 2>/dev/null") != 0)
+    GTEST_SKIP() << "needs a mount namespace of its own";
+  char self[4096];
+  ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  self[n] = '\0';
+  std::string cmd = std::string("KORVID_FULL_SHM=1 unshare -m sh -c 'mount -t tmpfs -o size=8k tmpfs /dev/shm && "
+                                "cat /dev/zero > /dev/shm/fill 2>/dev/null; exec \"$0\" "
+                                "--gtest_filter=ShareFull.*' '") + self + "' >/dev/null 2>&1";
+  EXPECT_EQ(system(cmd.c_str()), 0);
+}
+
 TEST_F(Share, BlockOfAnEndedOwnerIsTakenOver) {
   int32_t endedPid = pm::startProcess("true", {}, nullptr, 0);
   ASSERT_GT(endedPid, 0);
