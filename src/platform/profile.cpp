@@ -239,13 +239,26 @@ void syncDirectory(const std::string& path) {
   close(fd);
 }
 
-bool replaceFile(const std::string& path, const Bytes& bytes) {
+// The file a profile name stands for: a symbolic link's target is replaced, not the link.
+std::string fileBehind(const std::string& path) {
+  char* real = realpath(path.c_str(), nullptr);
+  std::string file = real ? real : path;
+  free(real);
+  return file;
+}
+
+bool replaceFile(const std::string& name, const Bytes& bytes) {
+  const std::string path = fileBehind(name);
   struct stat st;
-  mode_t mode = stat(path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0600;
+  bool existed = stat(path.c_str(), &st) == 0;
+  mode_t mode = existed ? (st.st_mode & 07777) : 0600;
   std::string temp = path + ".XXXXXX";
   int fd = mkostemp(temp.data(), O_CLOEXEC);   // exclusive, mode 0600
   if (fd < 0) return false;
   bool ok = writeAll(fd, bytes) && (mode == 0600 || fchmod(fd, mode) == 0) && fsync(fd) == 0;
+  // A profile written for its owner by another user (root) stays its owner's.
+  if (ok && existed && (st.st_uid != geteuid() || st.st_gid != getegid()))
+    ok = fchown(fd, st.st_uid, st.st_gid) == 0;
   ok = close(fd) == 0 && ok;
   if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
   if (!ok) {

@@ -361,6 +361,33 @@ TEST_F(ProfileTest, FailedWriteInAReadOnlyDirectoryKeepsTheOldFile) {
   pm::profileClose(h);
 }
 
+// A profile reached through a symbolic link is written into the file it leads to; the link
+// stays, and a file of another owner (written by root for its user) keeps its owner.
+TEST_F(ProfileTest, WritesGoThroughALinkAndKeepTheOwner) {
+  const std::string real = dir + "/real.ini", link = dir + "/link.ini";
+  pm::HINI h = pm::profileOpen(real.c_str());
+  ASSERT_TRUE(pm::profileWriteString(h, "A", "k", "old"));
+  pm::profileClose(h);
+  fs::create_symlink(real, link);
+  const bool privileged = geteuid() == 0;
+  if (privileged) {
+    ASSERT_EQ(chown(real.c_str(), 65534, 65534), 0);
+  }
+  h = pm::profileOpen(link.c_str());
+  ASSERT_TRUE(pm::profileWriteString(h, "A", "k", "new"));
+  pm::profileClose(h);
+  EXPECT_TRUE(fs::is_symlink(link));
+  h = pm::profileOpen(real.c_str());
+  EXPECT_EQ(query(h, "A", "k"), (Bytes{'n', 'e', 'w', 0}));
+  pm::profileClose(h);
+  if (privileged) {
+    struct stat st;
+    ASSERT_EQ(stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+  }
+}
+
 TEST_F(ProfileTest, AnUpdateWritesTheFileOnceAtItsEnd) {
   pm::HINI h = pm::profileOpen(path.c_str());
   ASSERT_TRUE(pm::profileBeginUpdate(h));
