@@ -335,14 +335,16 @@ void translateKey(const GdkEventKey* ev, uint16_t* fs, uint16_t* ch, uint16_t* v
 
 }  // namespace pm::detail
 
+// Only a window that has the focus itself gets its keys here; a key of a control inside it
+// has reached the control's procedure already (frame.cpp) and, when no procedure took it,
+// goes on to GTK's own handling: Tab moves the focus, Space presses a button.
 static gboolean pmKeyPress(GtkWidget* widget, GdkEventKey* ev) {
   Window* w = find(PM_WIDGET(widget)->hwnd);
-  if (!w || w->inner) return FALSE;
+  if (!w || w->inner || !gtk_widget_is_focus(widget)) return FALSE;
   uint16_t fs, ch, vk;
   translateKey(ev, &fs, &ch, &vk);
-  sendMsg(w->hwnd, WM_CHAR, mpFrom2Short(fs, 1 | (ev->hardware_keycode << 8)),
-          mpFrom2Short(ch, vk));
-  return TRUE;
+  return sendMsg(w->hwnd, WM_CHAR, mpFrom2Short(fs, 1 | (ev->hardware_keycode << 8)),
+                 mpFrom2Short(ch, vk)) ? TRUE : FALSE;
 }
 
 static gboolean pmScroll(GtkWidget* widget, GdkEventScroll* ev) {

@@ -106,6 +106,15 @@ const DlgTemplate notesDialog{
      {WC_LISTBOX, "", ID_CHOICES, WS_VISIBLE | WS_TABSTOP, 6, 24, 148, 24},
      {WC_BUTTON, "~OK", DID_OK, BS_PUSHBUTTON | BS_DEFAULT | WS_VISIBLE | WS_TABSTOP, 6, 4, 40, 14}}};
 
+// Two entries and a check box for the keys that move between items and press them.
+constexpr uint16_t ID_FIRST = 401, ID_SECOND = 402, ID_TICK = 403;
+const DlgTemplate keysDialog{
+    730, "Keys", 20, 20, 160, 60, 0,
+    {{WC_ENTRYFIELD, "", ID_FIRST, ES_MARGIN | WS_VISIBLE | WS_TABSTOP, 6, 44, 100, 8},
+     {WC_ENTRYFIELD, "", ID_SECOND, ES_MARGIN | WS_VISIBLE | WS_TABSTOP, 6, 30, 100, 8},
+     {WC_BUTTON, "~Tick", ID_TICK, BS_AUTOCHECKBOX | WS_VISIBLE | WS_TABSTOP, 6, 14, 60, 10},
+     {WC_BUTTON, "~OK", DID_OK, BS_PUSHBUTTON | BS_DEFAULT | WS_VISIBLE | WS_TABSTOP, 6, 2, 40, 12}}};
+
 struct InitSeen {
   HWND dlg = 0;
   int count = 0;
@@ -149,6 +158,7 @@ class Dialogs : public ::testing::Test {
     registerClass("DialogTestClient", clientProc, 0, 0);
     registerDialog(0, nameDialog.id, &nameDialog);
     registerDialog(0, notesDialog.id, &notesDialog);
+    registerDialog(0, keysDialog.id, &keysDialog);
   }
   void SetUp() override {
     seen = InitSeen{};
@@ -240,6 +250,32 @@ TEST_F(Dialogs, EnterInAMultiLineEntryOrAListBoxIsTheirs) {
     return true;
   };
   EXPECT_EQ(whileRunning(typeInNotes, [&] { return processDlg(dlg); }), RESULT_LIST_ENTER);
+  destroyWindow(dlg);
+}
+
+// Keys no control takes go on to GTK: Tab moves to the next item, Space ticks a check box.
+TEST_F(Dialogs, TabMovesBetweenItemsAndSpacePressesTheFocusedOne) {
+  HWND dlg = loadDlg(HWND_DESKTOP, client, nameDlgProc, 0, keysDialog.id, nullptr);
+  ASSERT_NE(dlg, 0u);
+  bool pressed = false;
+  auto act = [&] {
+    if (!isWindowVisible(dlg) || !gtk_widget_get_realized(gtkTop(dlg))) return false;
+    if (!pressed) {
+      setFocus(windowFromId(dlg, ID_FIRST));
+      sendKey(gtkTop(dlg), GDK_KEY_Tab);
+      EXPECT_EQ(queryFocus(), windowFromId(dlg, ID_SECOND));
+      sendKey(gtkTop(dlg), GDK_KEY_Tab);
+      EXPECT_EQ(queryFocus(), windowFromId(dlg, ID_TICK));
+      sendKey(gtkTop(dlg), GDK_KEY_space);
+      pressed = true;
+      return false;
+    }
+    // GTK shows the press for a moment before the box is ticked.
+    if (sendMsg(windowFromId(dlg, ID_TICK), BM_QUERYCHECK) != 1) return false;
+    sendKey(gtkTop(dlg), GDK_KEY_Escape);
+    return true;
+  };
+  EXPECT_EQ(whileRunning(act, [&] { return processDlg(dlg); }), DID_CANCEL);
   destroyWindow(dlg);
 }
 
