@@ -52,21 +52,24 @@ void showCheck(Window* w, ButtonExt* ext, bool on) {
 }
 
 // The radio buttons of a group are neighbours among their siblings; a window with
-// WS_GROUP starts a new group.
-void uncheckGroupMates(Window* w) {
+// WS_GROUP starts a new group. The group of w, in order, w among them.
+std::vector<HWND> radioGroupOf(Window* w) {
   Window* parent = find(w->parent);
-  if (!parent) return;
+  if (!parent) return {w->hwnd};
   const std::vector<HWND>& kids = parent->children;
   auto it = std::find(kids.begin(), kids.end(), w->hwnd);
-  if (it == kids.end()) return;
+  if (it == kids.end()) return {w->hwnd};
   size_t at = static_cast<size_t>(it - kids.begin()), first = at, last = at;
   while (first > 0 && !(find(kids[first])->style & WS_GROUP) && isRadio(find(kids[first - 1])))
     --first;
   while (last + 1 < kids.size() && isRadio(find(kids[last + 1])) &&
          !(find(kids[last + 1])->style & WS_GROUP))
     ++last;
-  std::vector<HWND> mates(kids.begin() + static_cast<long>(first), kids.begin() + static_cast<long>(last) + 1);
-  for (HWND mate : mates)
+  return std::vector<HWND>(kids.begin() + static_cast<long>(first), kids.begin() + static_cast<long>(last) + 1);
+}
+
+void uncheckGroupMates(Window* w) {
+  for (HWND mate : radioGroupOf(w))
     if (mate != w->hwnd) sendMsg(mate, BM_SETCHECK, 0, 0);
 }
 
@@ -229,6 +232,21 @@ MRESULT buttonClick(Window* w, ButtonExt* ext) {
   return TRUE;
 }
 
+// The arrow keys move among the radio buttons of a group, round at its ends; an automatic
+// one is chosen as it gets the focus. Other keys go on as for any window.
+MRESULT radioChar(Window* w, MPARAM mp1, MPARAM mp2) {
+  uint16_t fs = short1FromMp(mp1), vk = short2FromMp(mp2);
+  int step = vk == VK_DOWN || vk == VK_RIGHT ? 1 : vk == VK_UP || vk == VK_LEFT ? -1 : 0;
+  if (fs & KC_KEYUP || !(fs & KC_VIRTUALKEY) || !step) return defWindowProc(w->hwnd, WM_CHAR, mp1, mp2);
+  std::vector<HWND> group = radioGroupOf(w);
+  auto at = std::find(group.begin(), group.end(), w->hwnd) - group.begin();
+  auto size = static_cast<long>(group.size());
+  HWND next = group[static_cast<size_t>((at + step + size) % size)];
+  setFocus(next);
+  if (Window* n = find(next); n && kindOf(n) == BS_AUTORADIOBUTTON) sendMsg(next, BM_CLICK, 0, 0);
+  return TRUE;
+}
+
 MRESULT buttonSetCheck(Window* w, ButtonExt* ext, bool on) {
   bool was = ext->checked;
   if (kindOf(w) != BS_PUSHBUTTON) showCheck(w, ext, on);
@@ -248,6 +266,8 @@ MRESULT buttonProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
     case WM_PRESPARAMCHANGED:
       applyPresParams(hwnd, w->inner, kindOf(w) == BS_PUSHBUTTON ? "button" : nullptr);
       return 0;
+    case WM_CHAR:
+      return isRadioKind(kindOf(w)) ? radioChar(w, mp1, mp2) : defWindowProc(hwnd, msg, mp1, mp2);
     case BM_CLICK: return buttonClick(w, ext);
     case BM_QUERYCHECK: return ext->checked;
     case BM_SETCHECK: return buttonSetCheck(w, ext, mp1 != 0);

@@ -109,10 +109,20 @@ const DlgTemplate notesDialog{
 // Two entries and a check box for the keys that move between items and press them.
 constexpr uint16_t ID_FIRST = 401, ID_SECOND = 402, ID_TICK = 403;
 const DlgTemplate keysDialog{
-    730, "Keys", 20, 20, 160, 60, 0,
-    {{WC_ENTRYFIELD, "", ID_FIRST, ES_MARGIN | WS_VISIBLE | WS_TABSTOP, 6, 44, 100, 8},
-     {WC_ENTRYFIELD, "", ID_SECOND, ES_MARGIN | WS_VISIBLE | WS_TABSTOP, 6, 30, 100, 8},
-     {WC_BUTTON, "~Tick", ID_TICK, BS_AUTOCHECKBOX | WS_VISIBLE | WS_TABSTOP, 6, 14, 60, 10},
+    730, "Keys", 20, 20, 160, 80, 0,
+    {{WC_ENTRYFIELD, "", ID_FIRST, ES_MARGIN | WS_VISIBLE | WS_TABSTOP, 6, 68, 100, 8},
+     {WC_ENTRYFIELD, "", ID_SECOND, ES_MARGIN | WS_VISIBLE | WS_TABSTOP, 6, 56, 100, 8},
+     {WC_BUTTON, "~Tick", ID_TICK, BS_AUTOCHECKBOX | WS_VISIBLE | WS_TABSTOP, 6, 42, 60, 10},
+     {WC_BUTTON, "~OK", DID_OK, BS_PUSHBUTTON | BS_DEFAULT | WS_VISIBLE | WS_TABSTOP, 6, 2, 40, 12}}};
+
+// Two groups of radio buttons: three, then one of a group of its own.
+constexpr uint16_t ID_R1 = 501, ID_R2 = 502, ID_R3 = 503, ID_R4 = 504;
+const DlgTemplate radioDialog{
+    740, "Radio", 20, 20, 160, 70, 0,
+    {{WC_BUTTON, "One", ID_R1, BS_AUTORADIOBUTTON | WS_GROUP | WS_VISIBLE | WS_TABSTOP, 6, 54, 60, 10},
+     {WC_BUTTON, "Two", ID_R2, BS_AUTORADIOBUTTON | WS_VISIBLE, 6, 42, 60, 10},
+     {WC_BUTTON, "Three", ID_R3, BS_AUTORADIOBUTTON | WS_VISIBLE, 6, 30, 60, 10},
+     {WC_BUTTON, "Other", ID_R4, BS_AUTORADIOBUTTON | WS_GROUP | WS_VISIBLE | WS_TABSTOP, 6, 16, 60, 10},
      {WC_BUTTON, "~OK", DID_OK, BS_PUSHBUTTON | BS_DEFAULT | WS_VISIBLE | WS_TABSTOP, 6, 2, 40, 12}}};
 
 struct InitSeen {
@@ -159,6 +169,7 @@ class Dialogs : public ::testing::Test {
     registerDialog(0, nameDialog.id, &nameDialog);
     registerDialog(0, notesDialog.id, &notesDialog);
     registerDialog(0, keysDialog.id, &keysDialog);
+    registerDialog(0, radioDialog.id, &radioDialog);
   }
   void SetUp() override {
     seen = InitSeen{};
@@ -272,6 +283,38 @@ TEST_F(Dialogs, TabMovesBetweenItemsAndSpacePressesTheFocusedOne) {
     }
     // GTK shows the press for a moment before the box is ticked.
     if (sendMsg(windowFromId(dlg, ID_TICK), BM_QUERYCHECK) != 1) return false;
+    sendKey(gtkTop(dlg), GDK_KEY_Escape);
+    return true;
+  };
+  EXPECT_EQ(whileRunning(act, [&] { return processDlg(dlg); }), DID_CANCEL);
+  destroyWindow(dlg);
+}
+
+// The arrow keys move round the radio buttons of one group and choose the one they reach.
+TEST_F(Dialogs, ArrowKeysMoveRoundARadioGroupAndChoose) {
+  HWND dlg = loadDlg(HWND_DESKTOP, client, nameDlgProc, 0, radioDialog.id, nullptr);
+  ASSERT_NE(dlg, 0u);
+  auto checked = [&] {
+    std::vector<uint16_t> ids;
+    for (uint16_t id : {ID_R1, ID_R2, ID_R3, ID_R4})
+      if (sendMsg(windowFromId(dlg, id), BM_QUERYCHECK)) ids.push_back(id);
+    return ids;
+  };
+  auto act = [&] {
+    if (!isWindowVisible(dlg) || !gtk_widget_get_realized(gtkTop(dlg))) return false;
+    sendMsg(windowFromId(dlg, ID_R1), BM_SETCHECK, 1);
+    sendMsg(windowFromId(dlg, ID_R4), BM_SETCHECK, 1);
+    setFocus(windowFromId(dlg, ID_R1));
+    const struct {
+      guint key;
+      uint16_t focus;
+    } steps[] = {{GDK_KEY_Down, ID_R2}, {GDK_KEY_Right, ID_R3}, {GDK_KEY_Down, ID_R1},
+                 {GDK_KEY_Up, ID_R3}, {GDK_KEY_Left, ID_R2}};
+    for (const auto& s : steps) {
+      sendKey(gtkTop(dlg), s.key);
+      EXPECT_EQ(queryFocus(), windowFromId(dlg, s.focus)) << s.key;
+      EXPECT_EQ(checked(), (std::vector<uint16_t>{s.focus, ID_R4})) << s.key;
+    }
     sendKey(gtkTop(dlg), GDK_KEY_Escape);
     return true;
   };
