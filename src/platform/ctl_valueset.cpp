@@ -184,6 +184,8 @@ MRESULT vsCreate(HWND hwnd, const VSCDATA* data, const CREATESTRUCT* cs) {
   Item initial;
   initial.attr = static_cast<uint16_t>(vs->style & kKindBits);
   vs->items.assign(static_cast<size_t>(vs->rows * vs->cols), initial);
+  // A stop of Tab like the other items, though the layer draws it.
+  if (w->widget) gtk_widget_set_can_focus(w->widget, TRUE);
   return 0;
 }
 
