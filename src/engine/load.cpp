@@ -2,10 +2,12 @@
 // reported, page-started navigations kept pending), progress records, documents that go
 // to a viewer or into a file, and mail and news addresses.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "engine/view.h"
@@ -361,16 +363,48 @@ std::string freeName(const std::string& dir, const std::string& name) {
   std::string stem = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
   std::string ext = stem.size() == name.size() ? "" : name.substr(dot);
   std::string candidate = dir + "/" + name;
-  for (int n = 1; g_file_test(candidate.c_str(), G_FILE_TEST_EXISTS); n++)
+  struct stat st;
+  // lstat: a link that leads nowhere still takes its name.
+  for (int n = 1; lstat(candidate.c_str(), &st) == 0; n++)
     candidate = dir + "/" + stem + "-" + std::to_string(n) + ext;
   return candidate;
 }
 
+// The finished download reaches the disk before it takes its name, so a crash after the
+// end was reported never leaves an empty file under that name.
+bool syncFile(const std::string& file) {
+  int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = fsync(fd) == 0;
+  return close(fd) == 0 && ok;
+}
+
+void syncFolder(const std::string& dir) {
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+// Gives the file a free name: a hard link, or on a file system without them a rename
+// that refuses to replace a file. EEXIST when the name was taken meanwhile.
+bool takeName(const std::string& from, const std::string& name) {
+  if (link(from.c_str(), name.c_str()) == 0) return true;
+  if (errno != EPERM && errno != ENOTSUP && errno != EOPNOTSUPP) return false;
+  return renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0;
+}
+
 // Moves the finished file to its name; a download into the current folder never replaces a file.
 bool placeFile(DownloadState* st) {
+  if (!syncFile(st->partial)) return false;
   if (st->job.kind == DownloadJob::SaveAs) {
-    if (rename(st->partial.c_str(), st->job.file.c_str()) != 0) return false;
+    // The chosen file is replaced as a whole; it keeps its permissions and its links.
+    int mode = -1;
+    const std::string file = fileToReplace(st->job.file, &mode);
+    if (mode >= 0 && chmod(st->partial.c_str(), mode_t(mode)) != 0) return false;
+    if (rename(st->partial.c_str(), file.c_str()) != 0) return false;
     st->partial.clear();
+    syncFolder(folderOf(file));
     return true;
   }
   char* base = g_path_get_basename(st->job.file.c_str());
@@ -378,8 +412,9 @@ bool placeFile(DownloadState* st) {
   g_free(base);
   for (int tries = 0; tries < 100; tries++) {
     std::string name = freeName(dir, wanted);
-    if (link(st->partial.c_str(), name.c_str()) == 0) {
+    if (takeName(st->partial, name)) {
       st->job.file = name;
+      syncFolder(dir);
       return true;
     }
     if (errno != EEXIST) return false;

@@ -1,8 +1,10 @@
 // The page leaving the engine: saved into a file (the page shown from WebKit's copy,
 // anything else downloaded) and printed on a named print queue.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/view.h"
@@ -23,10 +25,27 @@ void endSave(View* v, int32_t result, const std::string& error) {
   notifyOwner(v, WXM_LOADDONE, result);
 }
 
-// Writes through a temporary file beside the target, so a failure leaves no partial file.
-bool writeFile(const std::string& file, const guchar* data, gsize length) {
-  return g_file_set_contents(file.c_str(), reinterpret_cast<const char*>(data), static_cast<gssize>(length),
-                             nullptr);
+}  // namespace
+
+std::string fileToReplace(const std::string& name, int* existingMode) {
+  char* real = realpath(name.c_str(), nullptr);
+  std::string file = real ? real : name;
+  free(real);
+  struct stat st;
+  *existingMode = stat(file.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
+  return file;
+}
+
+namespace {
+
+// Writes through a synced temporary file beside the target, so a failure leaves no partial
+// file; a replaced file keeps its permissions, and a link keeps leading to it.
+bool writeFile(const std::string& name, const guchar* data, gsize length) {
+  int mode = -1;
+  const std::string file = fileToReplace(name, &mode);
+  return g_file_set_contents_full(file.c_str(), reinterpret_cast<const char*>(data), static_cast<gssize>(length),
+                                  GFileSetContentsFlags(G_FILE_SET_CONTENTS_CONSISTENT | G_FILE_SET_CONTENTS_DURABLE),
+                                  mode >= 0 ? mode : 0666, nullptr);
 }
 
 void pageDataCb(GObject* source, GAsyncResult* res, gpointer data) {

@@ -139,6 +139,10 @@ void sendProgress(View* v);
 void dropPending(View* v);
 // Starts a download into the file; its end comes as WXM_LOADDONE.
 bool saveByDownload(View* v, const std::string& url, const std::string& file);
+// output.cpp
+// The file that saving to a name replaces: a symbolic link's target. existingMode gets
+// that file's permissions, or -1 when there is no such file yet.
+std::string fileToReplace(const std::string& name, int* existingMode);
 // options.cpp
 void applyOptions(View* v);
 void applyCursor(View* v);

@@ -19,29 +19,43 @@ TEST_F(EngineOutput, PageShownIsSavedByteForByteWithoutRefetch) {
   ASSERT_EQ(load(server->url("/page")), 0);
   ASSERT_EQ(server->hits("/page"), 1);
   notes.clear();
+  // Saved over a private file: it stays private.
   std::string file = folder + "/saved.html";
+  g_file_set_contents(file.c_str(), "old", -1, nullptr);
+  chmod(file.c_str(), 0600);
   ASSERT_EQ(wxViewSaveURL(view, server->url("/page").c_str(), file.c_str(), 0, 0), 0);
   EXPECT_EQ(waitDone(), 0);
   EXPECT_EQ(readFile(file), page);
   EXPECT_EQ(server->hits("/page"), 1);
+  struct stat st;
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 TEST_F(EngineOutput, OtherAddressIsDownloadedOverTheChosenFile) {
   std::string body(200000, 'x');
   server->set("/other.bin", Answer{"application/octet-stream", body});
   ASSERT_EQ(load(fileUrl("page.html")), 0);
-  std::string file = folder + "/other.bin";
+  // The chosen name is a link to a private file: the file behind it is replaced, keeping
+  // its permissions, and the link stays.
+  std::string file = folder + "/other.bin", link = folder + "/chosen.bin";
   g_file_set_contents(file.c_str(), "old", -1, nullptr);
+  chmod(file.c_str(), 0600);
+  ASSERT_EQ(symlink(file.c_str(), link.c_str()), 0);
   notes.clear();
-  ASSERT_EQ(wxViewSaveURL(view, server->url("/other.bin").c_str(), file.c_str(), 0, 0), 0);
+  ASSERT_EQ(wxViewSaveURL(view, server->url("/other.bin").c_str(), link.c_str(), 0, 0), 0);
   EXPECT_EQ(waitDone(), 0);
   EXPECT_EQ(readFile(file), body);
+  EXPECT_TRUE(g_file_test(link.c_str(), G_FILE_TEST_IS_SYMLINK));
+  struct stat st;
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
   EXPECT_EQ(count(WXM_LOADDONE), 1);
   GDir* dir = g_dir_open(folder.c_str(), 0, nullptr);
   int entries = 0;
   while (g_dir_read_name(dir)) entries++;
   g_dir_close(dir);
-  EXPECT_EQ(entries, 2);   // the cache and the file: nothing left over
+  EXPECT_EQ(entries, 3);   // the cache, the file and the link: nothing left over
 }
 
 TEST_F(EngineOutput, SaveIntoFolderThatCannotBeWrittenIsRefused) {
@@ -93,12 +107,15 @@ TEST_F(EngineOutput, UnknownTypeAsksAndSavesUnderAFreeName) {
   ASSERT_EQ(load(fileUrl("page.html")), 0);
   CurrentFolder here(folder);
   g_file_set_contents((folder + "/thing.foo").c_str(), "precious", -1, nullptr);
+  // A link that leads nowhere takes its name too.
+  ASSERT_EQ(symlink((folder + "/nowhere").c_str(), (folder + "/thing-1.foo").c_str()), 0);
   downloadAnswer = 1;
   ASSERT_EQ(load(server->url("/thing.foo")), 0);
   ASSERT_EQ(count(WXM_DOWNLOADQUERY), 1);
   EXPECT_NE(last(WXM_DOWNLOADQUERY)->text.find("application/x-foo"), std::string::npos);
   EXPECT_EQ(readFile(folder + "/thing.foo"), "precious");
-  EXPECT_EQ(readFile(folder + "/thing-1.foo"), body);
+  EXPECT_TRUE(g_file_test((folder + "/thing-1.foo").c_str(), G_FILE_TEST_IS_SYMLINK));
+  EXPECT_EQ(readFile(folder + "/thing-2.foo"), body);
   bool bytes = false;
   for (auto& n : notes)
     if (n.msg == WXM_PROGRESS && n.progress[0].done == body.size() && n.progress[0].total == body.size())
