@@ -80,8 +80,9 @@ pm::MRESULT mainWindowProc(pm::HWND hwnd, uint32_t msg, pm::MPARAM mp1, pm::MPAR
   }
 }
 
-// Options begin with "-"; a "/" begins a path here, never an option.
-void readCommandLine(int argc, char** argv) {
+// Options begin with "-"; a "/" begins a path here, never an option. False when the
+// profile's name does not fit its field: cut, it would name another file.
+bool readCommandLine(int argc, char** argv) {
   browserState.argumentCount = argc;
   for (int i = 0; i < argc && i < BROWSER_ARGUMENTS; ++i)
     copyCut(browserState.arguments[i], argv[i]);
@@ -99,18 +100,22 @@ void readCommandLine(int argc, char** argv) {
     }
   }
   copyCut(browserState.programPath, browserState.arguments[0]);
-  if (*profile) {
-    copyCut(browserState.profileFile, profile);
-  } else if (const char* home = DataHomeDirectory()) {
-    copyCut(browserState.profileFile,
-            (std::string(home) + XuPathName(browserState.programPath) + ".INI").c_str());
+  std::string file = *profile ? profile : "";
+  if (file.empty())
+    if (const char* home = DataHomeDirectory()) file = std::string(home) + XuPathName(browserState.programPath) + ".INI";
+  if (file.size() >= sizeof browserState.profileFile) {
+    std::fprintf(stderr, "korvid: the profile name is longer than %zu characters: %s\n",
+                 sizeof browserState.profileFile - 1, file.c_str());
+    return false;
   }
+  copyCut(browserState.profileFile, file.c_str());
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  readCommandLine(argc, argv);
+  if (!readCommandLine(argc, argv)) return 2;
   // The program cannot run without its engine: refused before any window shows.
   if (access(EngineLibraryFile().c_str(), R_OK) != 0) {
     std::fprintf(stderr, "korvid: the engine library %s is missing\n", EngineLibraryFile().c_str());
@@ -149,7 +154,8 @@ int main(int argc, char** argv) {
   pm::QMSG qmsg;
   while (pm::getMsg(&qmsg)) pm::dispatchMsg(&qmsg);
   browserState.documentEvent.post();
-  SaveOnExit();
+  if (!SaveOnExit())
+    std::fprintf(stderr, "korvid: the latest files could not be saved in %s\n", browserState.profileFile);
   pm::destroyWindow(browserState.viewWindow);
   pm::destroyWindow(browserState.frameWindow);
   pm::destroyMsgQueue();

@@ -331,6 +331,16 @@ TEST_F(SettingsTest, ProgramEndsOnF3AfterItsExitSave) {
   EXPECT_EQ(storedText(profile, "LatestFile1"), "/tmp/recent.html");
 }
 
+// A profile name longer than its field is refused: cut, it would name another file.
+TEST_F(SettingsTest, ProgramRefusesAProfileNameTooLongToKeep) {
+  const std::string name = dir + "/" + std::string(300, 'p') + ".ini";
+  const std::string out = run("KORVID_HOME='" + dir + "' '" KORVID_PROGRAM "' '-I" + name +
+                              "' 2>&1; echo \"status $?\"");
+  EXPECT_NE(out.find("korvid: the profile name is longer than 259 characters"), std::string::npos) << out;
+  EXPECT_NE(out.find("status 2"), std::string::npos) << out;
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
 TEST_F(SettingsTest, ProgramWithoutAWorkingEngineLibraryRefusesToStart) {
   // The program alone in a folder, beside it no library or a file that is none.
   const std::string program = dir + "/korvid", library = dir + "/libwebexwin.so";
