@@ -59,10 +59,15 @@ bool load(const std::string& path) {
   gchar* contents = nullptr;
   gsize length = 0;
   GError* error = nullptr;
-  // The title names the file's folder, so a name relative to the current folder is made whole.
-  gchar* whole = g_canonicalize_filename(path.c_str(), nullptr);
-  editor.path = whole;
-  g_free(whole);
+  // The title names the file's folder, so a name relative to the current folder is made
+  // whole; ".." stays for the file system to follow, since a link may stand before it.
+  if (g_path_is_absolute(path.c_str())) {
+    editor.path = path;
+  } else {
+    gchar* here = g_get_current_dir();
+    editor.path = std::string(here) + "/" + path;
+    g_free(here);
+  }
   if (!g_file_get_contents(editor.path.c_str(), &contents, &length, &error)) {
     bool missing = g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT);
     if (!missing) message(GTK_MESSAGE_ERROR, std::string("Cannot open the file:\n") + error->message);
