@@ -168,8 +168,9 @@ TEST(ShareFull, FullSharedMemoryGivesAFailureNotACrash) {
     EXPECT_FALSE(pm::shareWrite("KORVID.FULL", "x", 2, nullptr));
     return;
   }
-  if (geteuid() != 0 || system("unshare -m true 2>/dev/null") != 0)
-    GTEST_SKIP() << "needs a mount namespace of its own";
+  if (geteuid() != 0 ||
+      system("unshare -m sh -c 'mount -t tmpfs -o size=8k tmpfs /dev/shm' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "needs a mount namespace of its own with a tmpfs in it";
   char self[4096];
   ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
   ASSERT_GT(n, 0);
