@@ -14,6 +14,11 @@
 #include "platform/queue.h"
 
 namespace engine {
+
+std::string named(const std::string& text, const std::string& name) {
+  return text + "\n<" + name + ">";
+}
+
 namespace {
 
 gpointer dataOf(HWND hwnd) { return GUINT_TO_POINTER(hwnd); }
@@ -21,10 +26,6 @@ View* viewOfData(gpointer data) { return viewOf(GPOINTER_TO_UINT(data)); }
 
 bool startsWith(const std::string& s, const char* prefix) {
   return g_ascii_strncasecmp(s.c_str(), prefix, strlen(prefix)) == 0;
-}
-
-std::string named(const std::string& text, const std::string& name) {
-  return text + "\n<" + name + ">";
 }
 
 // ---- The end of a load ----

@@ -17,8 +17,6 @@ struct PageSave {
   std::string file;
 };
 
-std::string named(const std::string& text, const std::string& name) { return text + "\n<" + name + ">"; }
-
 void endSave(View* v, int32_t result, const std::string& error) {
   v->savesRunning--;
   if (!error.empty()) notifyOwner(v, WXM_ERROR, keepMessage(v, error));

@@ -129,6 +129,8 @@ std::string normalizeUrl(const std::string& url);
 std::string cacheFolder(const View* v);
 
 // load.cpp
+// A message about a file or an address: the text, then the name in angle brackets.
+std::string named(const std::string& text, const std::string& name);
 void connectLoadSignals(View* v);
 void beginLoad(View* v, const std::string& url);
 void endLoad(View* v, int32_t result, const std::string& error);
