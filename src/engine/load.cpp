@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "engine/view.h"
+#include "platform/files.h"
 #include "platform/queue.h"
 
 namespace engine {
@@ -380,13 +381,6 @@ bool syncFile(const std::string& file) {
   return close(fd) == 0 && ok;
 }
 
-void syncFolder(const std::string& dir) {
-  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
 // Gives the file a free name: a hard link, or on a file system without them a rename
 // that refuses to replace a file. EEXIST when the name was taken meanwhile.
 bool takeName(const std::string& from, const std::string& name) {
@@ -405,7 +399,7 @@ bool placeFile(DownloadState* st) {
     if (mode >= 0 && chmod(st->partial.c_str(), mode_t(mode)) != 0) return false;
     if (rename(st->partial.c_str(), file.c_str()) != 0) return false;
     st->partial.clear();
-    syncFolder(folderOf(file));
+    pm::syncFolderOf(file);
     return true;
   }
   char* base = g_path_get_basename(st->job.file.c_str());
@@ -415,7 +409,7 @@ bool placeFile(DownloadState* st) {
     std::string name = freeName(dir, wanted);
     if (takeName(st->partial, name)) {
       st->job.file = name;
-      syncFolder(dir);
+      pm::syncFolderOf(name);
       return true;
     }
     if (errno != EEXIST) return false;

@@ -4,10 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <cstring>
 
 #include "engine/view.h"
+#include "platform/files.h"
 
 namespace engine {
 namespace {
@@ -26,9 +26,7 @@ void endSave(View* v, int32_t result, const std::string& error) {
 }  // namespace
 
 std::string fileToReplace(const std::string& name, int* existingMode) {
-  char* real = realpath(name.c_str(), nullptr);
-  std::string file = real ? real : name;
-  free(real);
+  std::string file = pm::fileBehind(name);
   struct stat st;
   *existingMode = stat(file.c_str(), &st) == 0 ? int(st.st_mode & 07777) : -1;
   return file;

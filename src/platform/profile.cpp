@@ -1,6 +1,7 @@
 // The profile store: parsing and writing the OS/2 profile file format, the open
 // profiles behind their handles, and the safe replacement of the file on disk.
 #include "platform/profile.h"
+#include "platform/files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -224,29 +225,7 @@ bool writeAll(int fd, const Bytes& bytes) {
   return true;
 }
 
-std::string directoryOf(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// Makes the rename itself durable. Some file systems refuse to sync a directory; the
-// new file is in place by then, so that is no reason to report a failure.
-void syncDirectory(const std::string& path) {
-  int fd = open(directoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd);
-  close(fd);
-}
-
-// The file a profile name stands for: a symbolic link's target is replaced, not the link.
-std::string fileBehind(const std::string& path) {
-  char* real = realpath(path.c_str(), nullptr);
-  std::string file = real ? real : path;
-  free(real);
-  return file;
-}
-
+// A profile reached through a symbolic link is written into the file behind it.
 bool replaceFile(const std::string& name, const Bytes& bytes) {
   const std::string path = fileBehind(name);
   struct stat st;
@@ -265,7 +244,7 @@ bool replaceFile(const std::string& name, const Bytes& bytes) {
     unlink(temp.c_str());
     return false;
   }
-  syncDirectory(path);
+  syncFolderOf(path);
   return true;
 }
 
