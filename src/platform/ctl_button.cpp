@@ -235,9 +235,9 @@ MRESULT buttonClick(Window* w, ButtonExt* ext) {
 // The arrow keys move among the radio buttons of a group, round at its ends; an automatic
 // one is chosen as it gets the focus. Other keys go on as for any window.
 MRESULT radioChar(Window* w, MPARAM mp1, MPARAM mp2) {
-  uint16_t fs = short1FromMp(mp1), vk = short2FromMp(mp2);
+  uint16_t vk = pressedVirtualKey(mp1, mp2);
   int step = vk == VK_DOWN || vk == VK_RIGHT ? 1 : vk == VK_UP || vk == VK_LEFT ? -1 : 0;
-  if (fs & KC_KEYUP || !(fs & KC_VIRTUALKEY) || !step) return defWindowProc(w->hwnd, WM_CHAR, mp1, mp2);
+  if (!step) return defWindowProc(w->hwnd, WM_CHAR, mp1, mp2);
   std::vector<HWND> group = radioGroupOf(w);
   auto at = std::find(group.begin(), group.end(), w->hwnd) - group.begin();
   auto size = static_cast<long>(group.size());

@@ -118,9 +118,14 @@ void applyPresParams(HWND hwnd, GtkWidget* widget, const char* backgroundNodes) 
   }
 }
 
+uint16_t pressedVirtualKey(MPARAM mp1, MPARAM mp2) {
+  uint16_t fs = short1FromMp(mp1);
+  return (fs & KC_KEYUP) || !(fs & KC_VIRTUALKEY) ? 0 : short2FromMp(mp2);
+}
+
 bool isEnterKey(MPARAM mp1, MPARAM mp2) {
-  uint16_t fs = short1FromMp(mp1), vk = short2FromMp(mp2);
-  return !(fs & KC_KEYUP) && (fs & KC_VIRTUALKEY) && (vk == VK_ENTER || vk == VK_NEWLINE);
+  uint16_t vk = pressedVirtualKey(mp1, mp2);
+  return vk == VK_ENTER || vk == VK_NEWLINE;
 }
 
 void connectFocusNotify(GtkWidget* widget, HWND hwnd, uint16_t setCode, uint16_t killCode) {

@@ -20,6 +20,8 @@ T* controlExt(HWND hwnd) {
 HWND ownerOf(HWND hwnd);
 MRESULT notifyOwner(HWND hwnd, uint16_t code, MPARAM mp2);
 
+// The virtual key a WM_CHAR presses; 0 for a release and for a key without one.
+uint16_t pressedVirtualKey(MPARAM mp1, MPARAM mp2);
 // A WM_CHAR of Enter or Newline being pressed, which controls that give Enter a meaning
 // of their own keep from the dialog's default button.
 bool isEnterKey(MPARAM mp1, MPARAM mp2);

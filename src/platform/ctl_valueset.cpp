@@ -13,7 +13,9 @@ namespace pm {
 namespace {
 
 using detail::controlExt;
+using detail::isEnterKey;
 using detail::notifyOwner;
+using detail::pressedVirtualKey;
 
 constexpr int32_t kGap = 4;          // between cells; the selection frame lies in it
 constexpr int32_t kBorder = 2;       // with VS_BORDER
@@ -137,10 +139,9 @@ constexpr KeyStep kKeySteps[] = {
     {VK_LEFT, 0, -1}, {VK_RIGHT, 0, 1}, {VK_UP, -1, 0}, {VK_DOWN, 1, 0}};
 
 MRESULT vsChar(ValueSet* vs, uint32_t msg, MPARAM mp1, MPARAM mp2) {
-  uint16_t fs = short1FromMp(mp1), vk = short2FromMp(mp2);
-  if ((fs & KC_KEYUP) || !(fs & KC_VIRTUALKEY))
-    return defWindowProc(vs->hwnd, msg, mp1, mp2);
-  if (vk == VK_ENTER || vk == VK_NEWLINE) {
+  uint16_t vk = pressedVirtualKey(mp1, mp2);
+  if (!vk) return defWindowProc(vs->hwnd, msg, mp1, mp2);
+  if (isEnterKey(mp1, mp2)) {
     notifyOwner(vs->hwnd, VN_ENTER, mpFrom2Short(vs->selRow, vs->selCol));
     return TRUE;
   }

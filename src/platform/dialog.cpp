@@ -10,6 +10,7 @@
 #include <map>
 #include <unordered_map>
 #include "platform/ctl_button.h"
+#include "platform/ctl_common.h"
 #include "platform/gpi.h"
 #include "platform/internal.h"
 #include "platform/queue.h"
@@ -109,9 +110,8 @@ HWND enclosingDialog(HWND dlg) {
 }
 
 MRESULT dlgChar(HWND dlg, MPARAM mp1, MPARAM mp2) {
-  uint16_t fs = short1FromMp(mp1), vk = short2FromMp(mp2);
-  if (fs & KC_KEYUP || !(fs & KC_VIRTUALKEY)) return FALSE;
-  if (vk != VK_ESC && vk != VK_ENTER && vk != VK_NEWLINE) return FALSE;
+  uint16_t vk = pressedVirtualKey(mp1, mp2);
+  if (vk != VK_ESC && !isEnterKey(mp1, mp2)) return FALSE;
   HWND button = vk == VK_ESC ? 0 : enterButton(dlg);
   // A page leaves Esc, and Enter without a button of its own, to its dialog.
   if (!button)

@@ -6,6 +6,7 @@
 
 #include "platform/internal.h"
 #include "platform/queue.h"
+#include "platform/system.h"
 
 // A GObject type in C++: the instance carries the handle, the children are GtkWidgets.
 struct PmWidget {
@@ -99,13 +100,11 @@ constexpr uint32_t kMotionEnd[] = {0, WM_BUTTON1MOTIONEND, WM_BUTTON2MOTIONEND,
 
 // Whether a press follows the last one closely enough, in time and place, to make a
 // double click with it.
-bool isSecondPress(GtkWidget* widget, HWND target, int b, const GdkEventButton* ev) {
-  gint time = 400, distance = 5;
-  g_object_get(gtk_widget_get_settings(widget), "gtk-double-click-time", &time,
-               "gtk-double-click-distance", &distance, nullptr);
+bool isSecondPress(HWND target, int b, const GdkEventButton* ev) {
   return lastPress.window == target && lastPress.pmButton == b &&
-         ev->time - lastPress.time <= guint32(time) && std::abs(ev->x_root - lastPress.x) <= distance &&
-         std::abs(ev->y_root - lastPress.y) <= distance;
+         ev->time - lastPress.time <= guint32(querySysValue(SV_DBLCLKTIME)) &&
+         std::abs(ev->x_root - lastPress.x) <= querySysValue(SV_CXDBLCLK) &&
+         std::abs(ev->y_root - lastPress.y) <= querySysValue(SV_CYDBLCLK);
 }
 
 // As on OS/2, the second press of a double click is the double click itself, without a
@@ -116,7 +115,7 @@ gboolean buttonPressCb(GtkWidget* widget, GdkEventButton* ev) {
   MouseEvent me;
   if (!b || !decodeMouse(widget, ev->x, ev->y, ev->state, &me)) return FALSE;
   if (ev->type != GDK_BUTTON_PRESS) return TRUE;
-  bool second = isSecondPress(widget, me.target, b, ev);
+  bool second = isSecondPress(me.target, b, ev);
   lastPress = second ? LastPress{} : LastPress{me.target, b, ev->time, ev->x_root, ev->y_root};
   mouse = MouseState{me.target, b, ev->x_root, ev->y_root, false, second};
   sendMsg(me.target, second ? kDbl[b] : kDown[b], me.mp1, me.mp2);
