@@ -237,18 +237,19 @@ class Program {
     return -1;
   }
   // Types keys into its main frame.
-  void type(const std::string& keys) const {
-    run("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(pid_) +
-        " --name 'Korvid - No URL loaded' windowfocus --sync key " + keys);
-  }
+  void type(const std::string& keys) const { run(onFrame("windowfocus --sync key " + keys)); }
   // "x y width height" of its visible main frame, in X coordinates.
   std::string frameGeometry() const {
-    return run("timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(pid_) +
-               " --name 'Korvid - No URL loaded' getwindowgeometry --shell | "
-               "grep -E '^(X|Y|WIDTH|HEIGHT)=' | cut -d= -f2 | tr '\\n' ' '");
+    return run(onFrame("getwindowgeometry --shell") +
+               " | grep -E '^(X|Y|WIDTH|HEIGHT)=' | cut -d= -f2 | tr '\\n' ' '");
   }
 
  private:
+  // An xdotool command on its main frame, once the frame is shown.
+  std::string onFrame(const std::string& command) const {
+    return "timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(pid_) +
+           " --name 'Korvid - No URL loaded' " + command;
+  }
   pid_t pid_ = 0;
 };
 
