@@ -15,7 +15,7 @@
 
 #include "platform/window.h"
 #include "settings/settings.h"
-#include "startup/browserstate.h"
+#include "state/browserstate.h"
 
 namespace {
 

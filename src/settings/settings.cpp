@@ -21,7 +21,7 @@
 #include "platform/queue.h"
 #include "platform/window.h"
 #include "settings/datahome.h"
-#include "startup/browserstate.h"
+#include "state/browserstate.h"
 
 Settings settings;
 

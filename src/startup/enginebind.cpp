@@ -9,7 +9,7 @@
 #include "controls/xupath.h"
 #include "engine/wxview.h"
 #include "platform/system.h"
-#include "startup/browserstate.h"
+#include "state/browserstate.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "platform/window.h"
 #include "settings/datahome.h"
 #include "settings/settings.h"
-#include "startup/browserstate.h"
+#include "state/browserstate.h"
 #include "startup/enginebind.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "platform/queue.h"
 #include "platform/window.h"
 #include "settings/settings.h"
-#include "startup/browserstate.h"
+#include "state/browserstate.h"
 
 namespace settingstest {
 

@@ -1,5 +1,5 @@
 // The process-wide browser state record.
-#include "startup/browserstate.h"
+#include "state/browserstate.h"
 
 // Static storage: zero-filled before anything of the program runs.
 BrowserState browserState;
