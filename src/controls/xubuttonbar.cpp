@@ -47,8 +47,20 @@ XuButtonBarItem* itemOfButton(HWND button) {
 
 void copyText(char (&field)[32], const char* text) { snprintf(field, sizeof field, "%s", text ? text : ""); }
 
-void invalidateButton(XuButtonBar* bar, int32_t id) {
-  invalidateRect(windowFromId(bar->bar, static_cast<uint16_t>(id)), nullptr, false);
+// A letter may stand twice in the bar's order, so one id can have several entries, each
+// with a window of its own; a state set by id goes to all of them. The previous state is
+// the first entry's.
+int32_t setStateOfId(XuButtonBar* bar, int32_t id, uint16_t state) {
+  XuButtonBarItem* first = itemById(bar, id);
+  if (!first) return 0;
+  uint16_t previous = first->state;
+  for (int i = 0; i < bar->count; ++i) {
+    XuButtonBarItem& item = bar->items[i];
+    if (item.id != id) continue;
+    item.state = state;
+    if (item.button) invalidateRect(item.button, nullptr, false);
+  }
+  return previous;
 }
 
 // Rows: window disabled, pressed, not pressed; columns: the entry's state.
@@ -112,11 +124,15 @@ MRESULT paintBar(HWND hwnd) {
   return 0;
 }
 
-// A click counts only when the pointer is still on the button as it reports.
+// A click counts only when the pointer is still on the button as it reports; of the
+// buttons that share the id, the one under the pointer is the one that reports.
 MRESULT barCommand(XuButtonBar* bar, int32_t id) {
-  XuButtonBarItem* item = itemById(bar, id);
-  if (item && item->button && XuPointerInWindow(item->button))
+  for (int i = 0; i < bar->count; ++i) {
+    const XuButtonBarItem& item = bar->items[i];
+    if (item.id != id || !item.button || !XuPointerInWindow(item.button)) continue;
     postMsg(bar->owner, XUM_BUTTONCLICKED, static_cast<uint16_t>(id), 0);
+    break;
+  }
   return 0;
 }
 
@@ -252,7 +268,7 @@ void XuButtonBarCreateButtons(XuButtonBar* bar, int32_t extent) {
 }
 
 int32_t XuButtonBarPosition(XuButtonBar* bar, int32_t length) {
-  if (!bar->bar || !bar->visible) return 0;
+  if (!bar->bar || bar->visible != 1) return 0;
   RECTL owner;
   queryWindowRect(bar->owner, &owner);
   uint32_t fl = SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ZORDER;
@@ -271,21 +287,11 @@ int32_t XuButtonBarPosition(XuButtonBar* bar, int32_t length) {
 int32_t XuButtonBarShow(XuButtonBar* bar, int32_t show) { return XuShowBar(bar->bar, &bar->visible, show); }
 
 int32_t XuButtonBarSetLatched(XuButtonBar* bar, int32_t id, int32_t on) {
-  XuButtonBarItem* item = itemById(bar, id);
-  if (!item) return 0;
-  uint16_t previous = item->state;
-  item->state = on == 1 ? XU_BUTTON_LATCHED : XU_BUTTON_NORMAL;
-  invalidateButton(bar, id);
-  return previous;
+  return setStateOfId(bar, id, on == 1 ? XU_BUTTON_LATCHED : XU_BUTTON_NORMAL);
 }
 
 int32_t XuButtonBarEnableButton(XuButtonBar* bar, int32_t id, int32_t enable) {
-  XuButtonBarItem* item = itemById(bar, id);
-  if (!item) return 0;
-  uint16_t previous = item->state;
-  item->state = enable == 1 ? XU_BUTTON_NORMAL : XU_BUTTON_DISABLED;
-  invalidateButton(bar, id);
-  return previous;
+  return setStateOfId(bar, id, enable == 1 ? XU_BUTTON_NORMAL : XU_BUTTON_DISABLED);
 }
 
 int32_t XuButtonBarIsLatched(XuButtonBar* bar, int32_t id) {

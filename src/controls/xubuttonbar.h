@@ -57,7 +57,9 @@ void XuButtonBarCreateButtons(XuButtonBar* bar, int32_t extent);
 int32_t XuButtonBarPosition(XuButtonBar* bar, int32_t length);
 // 0 without window; the flag itself when it already equals show; else 1 when now hidden.
 int32_t XuButtonBarShow(XuButtonBar* bar, int32_t show);
-// These return the previous state of the entry, 0 when no entry has the id.
+// Several entries may share an id (a letter given twice in the order): setting a state
+// sets it on all of them, and the queries read the first. These return the previous state
+// of the first entry with the id, 0 when no entry has it.
 int32_t XuButtonBarSetLatched(XuButtonBar* bar, int32_t id, int32_t on);
 int32_t XuButtonBarEnableButton(XuButtonBar* bar, int32_t id, int32_t enable);
 int32_t XuButtonBarIsLatched(XuButtonBar* bar, int32_t id);

@@ -84,7 +84,7 @@ void XuControlBarSetMetrics(XuControlBar* bar, int32_t height, int32_t width, in
 }
 
 int32_t XuControlBarPosition(XuControlBar* bar, int32_t top, int32_t width) {
-  if (!bar->bar || !bar->visible) return 0;
+  if (!bar->bar || bar->visible != 1) return 0;
   RECTL owner;
   queryWindowRect(bar->owner, &owner);
   int32_t barHeight = bar->controlHeight + 10;

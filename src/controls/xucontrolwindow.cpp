@@ -219,7 +219,7 @@ void XuControlWindowSetFont(XuControlWindow* cw, const char* font) {
 
 int32_t XuControlWindowPosition(XuControlWindow* cw, int32_t y, int32_t x, int32_t height,
                                 int32_t width) {
-  if (!cw->window || !cw->visible) return 0;
+  if (!cw->window || cw->visible != 1) return 0;
   setWindowPos(cw->window, HWND_TOP, x, y, width, height,
                SWP_MOVE | SWP_SIZE | SWP_SHOW | SWP_ZORDER);
   return width * 65536 + (height % 65536);

@@ -59,7 +59,7 @@ MRESULT splitDragEnd(XuSplitBar* bar) {
   POINTL pt = pointerInOwner(bar);
   dragging = false;
   int32_t position = bar->orientation == 0 ? pt.y : pt.x;
-  postMsg(bar->owner, XUM_SPLITMOVED, static_cast<uint16_t>(position), 0);
+  postMsg(bar->owner, XUM_SPLITMOVED, position, 0);
   return 1;
 }
 
@@ -114,7 +114,7 @@ HWND XuSplitBarCreate(HWND owner, int32_t orientation, XuSplitBar* bar) {
 }
 
 int32_t XuSplitBarPosition(XuSplitBar* bar, int32_t startMargin, int32_t endMargin, int32_t position) {
-  if (!bar->split || !bar->visible) return 0;
+  if (!bar->split || bar->visible != 1) return 0;
   bar->startMargin = startMargin;
   bar->endMargin = endMargin;
   RECTL owner;

@@ -5,7 +5,9 @@
 #include "platform/pmtypes.h"
 
 // Posted to the owner when a drag ends: mp1 = the pointer's x (orientation 1) or y
-// (orientation 0) in owner coordinates, as its low 16 bits; mp2 = 0.
+// (orientation 0) in owner coordinates, signed: the mouse is captured, so a release left
+// of or below the owner gives a negative value, one beyond it a value past its size. The
+// bar does not limit it; the owner does. mp2 = 0.
 constexpr uint32_t XUM_SPLITMOVED = 5197;
 
 // The control block, allocated by the caller.

@@ -152,7 +152,7 @@ HWND XuStatusBarCreate(HWND owner, XuStatusBar* bar, int32_t layout, int32_t kin
 }
 
 int32_t XuStatusBarPosition(XuStatusBar* bar, int32_t width) {
-  if (!bar->bar || !bar->visible) return 0;
+  if (!bar->bar || bar->visible != 1) return 0;
   FontMetrics fm{};
   HPS hps = getPS(bar->bar);
   queryFontMetrics(hps, &fm);

@@ -129,11 +129,12 @@ gboolean buttonReleaseCb(GtkWidget* widget, GdkEventButton* ev) {
   MouseState was = mouse;
   mouse = MouseState{};
   sendMsg(me.target, kUp[b], me.mp1, me.mp2);
-  if (was.pressWindow != me.target || was.pmButton != b || was.doubleClick) return TRUE;
+  if (was.pressWindow != me.target || was.pmButton != b) return TRUE;
+  // A drag that the second press of a double click began ends like any other.
   if (was.dragging) {
     sendMsg(me.target, kMotionEnd[b], me.mp1, me.mp2);
     if (b == 1) sendMsg(me.target, WM_ENDDRAG, me.mp1, 1);
-  } else {
+  } else if (!was.doubleClick) {
     sendMsg(me.target, kClick[b], me.mp1, me.mp2);
     if (b == 2) sendMsg(me.target, WM_CONTEXTMENU, me.mp1, mpFrom2Short(0, 1));
   }

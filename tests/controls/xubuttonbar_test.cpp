@@ -121,7 +121,8 @@ TEST_F(XuButtonBarTest, ShowReportsTheChangeAndHiddenBarsHaveNoThickness) {
   make(1, {kA});
   XuButtonBarPosition(&bar_, 0);
   struct Step { int32_t show, result; bool visible; int32_t thickness; } steps[] = {
-      {1, 1, true, 38}, {0, 1, false, 0}, {0, 0, false, 0}, {1, 0, true, 38}};
+      {1, 1, true, 38}, {0, 1, false, 0}, {0, 0, false, 0}, {1, 0, true, 38},
+      {2, 1, false, 0}, {2, 2, false, 0}, {1, 0, true, 38}};
   for (const Step& s : steps) {
     EXPECT_EQ(XuButtonBarShow(&bar_, s.show), s.result) << s.show;
     EXPECT_EQ(isWindowVisible(bar_.bar), s.visible) << s.show;
@@ -250,6 +251,40 @@ TEST_F(XuButtonBarTest, ClickCountsOnlyWhenReleasedInside) {
     ASSERT_TRUE(xutest::pumpUntil([&] { return sendMsg(b, BM_QUERYHILITE) == 0; }));
     xutest::pumpUntil([] { return !xutest::received().empty(); }, 300);
     EXPECT_EQ(xutest::received(), c.posted) << c.id << " " << c.releaseInside;
+  }
+}
+
+// A letter given twice makes two buttons of one id: each reports its own clicks, and the
+// operations by id act on both.
+TEST_F(XuButtonBarTest, TwoButtonsOfOneIdEachClickAndFollowTheState) {
+  make(1, {kA, kB, kA});
+  XuButtonBarPosition(&bar_, 0);
+  HWND first = bar_.items[0].button, second = bar_.items[2].button;
+  ASSERT_NE(first, second);
+  for (HWND b : {second, first}) {
+    xutest::received().clear();
+    xutest::pointerOver(b, 10, 10);
+    ASSERT_TRUE(xutest::pumpUntil([&] { return bar_.hotButton == b; }));
+    xutest::button1(true);
+    xutest::button1(false);
+    xutest::pumpUntil([] { return !xutest::received().empty(); }, 300);
+    EXPECT_EQ(xutest::received(), (std::vector<Msg>{{XUM_BUTTONCLICKED, 100, 0}})) << b;
+  }
+  xutest::pointerOver(owner_.hwnd, 200, 100);
+  ASSERT_TRUE(xutest::pumpUntil([&] { return bar_.hotButton == 0; }));
+  Reference normal(kRed, DBM_NORMAL), inverted(kRed, DBM_INVERT), halftone(kRed, DBM_HALFTONE);
+  struct Step { bool latch; int32_t arg, previous; uint16_t state; const Reference* look; } steps[] = {
+      {true, 1, 0, 1, &inverted}, {false, 0, 1, 2, &halftone}, {false, 1, 2, 0, &normal}};
+  for (const Step& s : steps) {
+    int32_t previous = s.latch ? XuButtonBarSetLatched(&bar_, 100, s.arg)
+                               : XuButtonBarEnableButton(&bar_, 100, s.arg);
+    EXPECT_EQ(previous, s.previous);
+    EXPECT_EQ(bar_.items[0].state, s.state);
+    EXPECT_EQ(bar_.items[2].state, s.state);
+    for (HWND b : {first, second}) {
+      xutest::Pixels shown(b);
+      EXPECT_EQ(shown.at(10, 10), queryPel(s.look->ps, 10, 10)) << "state " << s.state << " " << b;
+    }
   }
 }
 

@@ -114,7 +114,8 @@ TEST_F(XuControlBarTest, ShowReportsTheChangeAndHiddenBarsHaveNoHeight) {
   EXPECT_EQ(XuControlBarPosition(&none, 400, 0), 0);
   XuControlBarSetMetrics(&bar_, 22, 0, 0);
   struct Step { int32_t show, result; bool visible; int32_t height; } steps[] = {
-      {1, 1, true, 32}, {0, 1, false, 0}, {0, 0, false, 0}, {1, 0, true, 32}};
+      {1, 1, true, 32}, {0, 1, false, 0}, {0, 0, false, 0}, {1, 0, true, 32},
+      {2, 1, false, 0}, {2, 2, false, 0}, {1, 0, true, 32}};
   for (const Step& s : steps) {
     EXPECT_EQ(XuControlBarShow(&bar_, s.show), s.result) << s.show;
     EXPECT_EQ(XuControlBarPosition(&bar_, 400, 0), s.height) << s.show;

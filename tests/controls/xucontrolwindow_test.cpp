@@ -311,7 +311,8 @@ TEST_F(XuControlWindowTest, PositionAndShow) {
   EXPECT_TRUE(isWindowVisible(cw_.window));
   EXPECT_EQ(queryWindow(owner_.hwnd, QW_TOP), cw_.window);
   struct Step { int32_t show, result; bool visible; int32_t placed; } steps[] = {
-      {1, 1, true, 60 * 65536 + 45}, {0, 1, false, 0}, {0, 0, false, 0}, {1, 0, true, 60 * 65536 + 45}};
+      {1, 1, true, 60 * 65536 + 45}, {0, 1, false, 0}, {0, 0, false, 0}, {1, 0, true, 60 * 65536 + 45},
+      {2, 1, false, 0}, {2, 2, false, 0}, {1, 0, true, 60 * 65536 + 45}};
   for (const Step& s : steps) {
     EXPECT_EQ(XuControlWindowShow(&cw_, s.show), s.result) << s.show;
     EXPECT_EQ(isWindowVisible(cw_.window), s.visible) << s.show;

@@ -91,8 +91,28 @@ TEST_F(XuSplitBarTest, ClickWithoutMovingPostsNothing) {
   EXPECT_EQ(rect()[0], 300);
 }
 
+// A press that is the second of a double click may start a drag too; its release ends it.
+TEST_F(XuSplitBarTest, DragStartedByTheSecondPressOfADoubleClickEnds) {
+  XuSplitBarCreate(owner_.hwnd, 1, &bar_);
+  XuSplitBarPosition(&bar_, 20, 60, 300);
+  xutest::pointerOver(owner_.hwnd, 301, 200);
+  xutest::button1(true);
+  xutest::button1(false);
+  xutest::button1(true);
+  for (int32_t x = 310; x <= 340; x += 10) xutest::pointerOver(owner_.hwnd, x, 200);
+  EXPECT_TRUE(xutest::pumpUntil([&] { return rect()[0] == 340; })) << rect()[0];
+  xutest::button1(false);
+  EXPECT_TRUE(xutest::pumpUntil([] { return !xutest::received().empty(); }));
+  xutest::pumpFor(50);
+  EXPECT_EQ(xutest::received(), (std::vector<Msg>{{XUM_SPLITMOVED, 340, 0}}));
+  EXPECT_EQ(queryCapture(), 0u);
+  // With the button up the bar no longer follows the pointer.
+  xutest::pointerOver(owner_.hwnd, 380, 200);
+  EXPECT_EQ(rect()[0], 340);
+}
+
 // The layer's two ways of starting and ending a drag, synthesized: the coordinate is the
-// pointer's, taken as 16 bits.
+// pointer's, signed, so that a release below or left of the owner reads as negative.
 TEST_F(XuSplitBarTest, HorizontalBarReportsThePointersHeight) {
   XuSplitBarCreate(owner_.hwnd, 0, &bar_);
   XuSplitBarPosition(&bar_, 10, 10, 100);
@@ -108,7 +128,20 @@ TEST_F(XuSplitBarTest, HorizontalBarReportsThePointersHeight) {
   POINTL below{10, 10};
   mapWindowPoints(HWND_DESKTOP, owner_.hwnd, &below, 1);
   ASSERT_LT(below.y, 0);
-  EXPECT_EQ(xutest::received(), (std::vector<Msg>{{XUM_SPLITMOVED, static_cast<uint16_t>(below.y), 0}}));
+  EXPECT_EQ(xutest::received(), (std::vector<Msg>{{XUM_SPLITMOVED, below.y, 0}}));
+  // Left of the owner, with a vertical bar.
+  XuSplitBarDestroy(&bar_);
+  xutest::received().clear();
+  XuSplitBarCreate(owner_.hwnd, 1, &bar_);
+  XuSplitBarPosition(&bar_, 10, 10, 100);
+  xutest::pointerOver(owner_.hwnd, 100, 150);
+  sendMsg(bar_.split, WM_BEGINDRAG, 0, 1);
+  POINTL left{-30, 150};
+  mapWindowPoints(owner_.hwnd, HWND_DESKTOP, &left, 1);
+  xutest::pointerTo(left.x, left.y);
+  sendMsg(bar_.split, WM_ENDDRAG, 0, 1);
+  xutest::pumpFor(50);
+  EXPECT_EQ(xutest::received(), (std::vector<Msg>{{XUM_SPLITMOVED, -30, 0}}));
 }
 
 TEST_F(XuSplitBarTest, ShowReportsTheChangeAndHiddenBarsHaveNoThickness) {
@@ -117,7 +150,8 @@ TEST_F(XuSplitBarTest, ShowReportsTheChangeAndHiddenBarsHaveNoThickness) {
   EXPECT_EQ(XuSplitBarPosition(&none, 0, 0, 0), 0);
   XuSplitBarCreate(owner_.hwnd, 1, &bar_);
   struct Step { int32_t show, result; bool visible; int32_t thickness; } steps[] = {
-      {1, 1, true, 4}, {0, 1, false, 0}, {0, 0, false, 0}, {1, 0, true, 4}};
+      {1, 1, true, 4}, {0, 1, false, 0}, {0, 0, false, 0}, {1, 0, true, 4},
+      {2, 1, false, 0}, {2, 2, false, 0}, {1, 0, true, 4}, {-1, 1, false, 0}};
   for (const Step& s : steps) {
     EXPECT_EQ(XuSplitBarShow(&bar_, s.show), s.result) << s.show;
     EXPECT_EQ(XuSplitBarPosition(&bar_, 0, 0, 100), s.thickness) << s.show;

@@ -250,7 +250,8 @@ TEST_F(XuStatusBarTest, ShowReportsTheChangeAndHiddenBarsHaveNoHeight) {
   EXPECT_FALSE(isWindowVisible(bar_.bar));
   int32_t h = XuStatusBarPosition(&bar_, 0);
   struct Step { int32_t show, result; bool visible; int32_t height; } steps[] = {
-      {1, 1, true, h}, {0, 1, false, 0}, {0, 0, false, 0}, {1, 0, true, h}};
+      {1, 1, true, h}, {0, 1, false, 0}, {0, 0, false, 0}, {1, 0, true, h},
+      {2, 1, false, 0}, {2, 2, false, 0}, {1, 0, true, h}};
   for (const Step& s : steps) {
     EXPECT_EQ(XuStatusBarShow(&bar_, s.show), s.result) << s.show;
     EXPECT_EQ(isWindowVisible(bar_.bar), s.visible) << s.show;
