@@ -229,7 +229,9 @@ RECORDCORE* XuContainerInsertItem(XuContainer* cnr, RECORDCORE* position, RECORD
 int32_t XuContainerSetRecord(XuContainer* cnr, RECORDCORE* record, uint32_t attributes,
                              uintptr_t iconKind, char* text) {
   if (!record) return 0;
-  record->hbmBitmap = iconKind <= 5 ? cnr->icons[iconKind] : reinterpret_cast<HBITMAP>(iconKind);
+  record->hbmBitmap = iconKind <= 5                ? cnr->icons[iconKind]
+                      : iconKind < XU_ICON_KIND_END ? nullptr
+                                                    : reinterpret_cast<HBITMAP>(iconKind);
   record->pszIcon = record->pszText = record->pszName = record->pszTree = text;
   record->flRecordAttr |= attributes;
   sendMsg(cnr->container, CM_INVALIDATERECORD, reinterpret_cast<MPARAM>(&record),

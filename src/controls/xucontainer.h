@@ -32,6 +32,10 @@ struct XuContainer {
   pm::RECORDCORE* pool;       // first record; the pool is chained through preccNextRecord
 };
 
+// Icon kinds are small numbers; the kernel maps nothing into a process's first 64 KiB, so
+// no bitmap handle lies below this.
+constexpr uintptr_t XU_ICON_KIND_END = 0x10000;
+
 // Record kinds, kept in the header's hbmMiniBitmap slot.
 constexpr int32_t XU_RECORD_FOLDER = 0, XU_RECORD_ITEM = 1;
 
@@ -54,8 +58,10 @@ pm::RECORDCORE* XuContainerInsertFolder(XuContainer* cnr, pm::RECORDCORE* positi
                                         pm::RECORDCORE* reference);
 pm::RECORDCORE* XuContainerInsertItem(XuContainer* cnr, pm::RECORDCORE* position,
                                       pm::RECORDCORE* reference);
-// iconKind 0 to 5 picks a loaded icon; any other value is a bitmap handle. The text stays the
-// caller's (XU_CONTAINER_TEXT_SIZE bytes) and receives direct edits. 0 without record.
+// iconKind 0 to 5 picks a loaded icon; another value below XU_ICON_KIND_END is a kind
+// without icon, and draws none; a value from there on is a bitmap handle (the layer's
+// handles are addresses, never that small). The text stays the caller's
+// (XU_CONTAINER_TEXT_SIZE bytes) and receives direct edits. 0 without record.
 int32_t XuContainerSetRecord(XuContainer* cnr, pm::RECORDCORE* record, uint32_t attributes,
                              uintptr_t iconKind, char* text);
 // 1 when removed (a folder with what it holds); the pool does not take the record back.

@@ -290,11 +290,16 @@ TEST_F(XuContainerTest, SetRecordGivesIconTextsAndAttributes) {
   strcpy(text, "Item");
   struct Case { uintptr_t kind; HBITMAP icon; } cases[] = {
       {0, cnr_.icons[0]}, {1, cnr_.icons[1]}, {4, cnr_.icons[4]}, {5, cnr_.icons[5]},
-      {reinterpret_cast<uintptr_t>(own), own}};
+      {reinterpret_cast<uintptr_t>(own), own}, {6, nullptr}, {7, nullptr}, {0xFFFF, nullptr}};
   for (const Case& c : cases) {
     EXPECT_EQ(XuContainerSetRecord(&cnr_, item, 0, c.kind, text), 1);
     EXPECT_EQ(item->hbmBitmap, c.icon) << c.kind;
   }
+  // A kind that names no icon draws none, and the shown record paints.
+  XuContainerExpand(&cnr_, folder);
+  XuContainerSetRecord(&cnr_, item, 0, 7, text);
+  xutest::pumpFor(100);
+  EXPECT_EQ(item->hbmBitmap, nullptr);
   EXPECT_EQ((std::vector<char*>{item->pszIcon, item->pszText, item->pszName, item->pszTree}),
             (std::vector<char*>(4, text)));
   XuContainerSetRecord(&cnr_, item, CRA_DROPONABLE, 1, text);
