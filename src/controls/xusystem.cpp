@@ -3,6 +3,7 @@
 #include "controls/xusystem.h"
 
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,6 +19,32 @@ constexpr const char* kShell = "/bin/sh";
 
 bool is(const char* a, const char* b) { return strcasecmp(a, b) == 0; }
 
+bool isProcessor(const char* executable) {
+  return is(executable, "CMD.EXE") || is(executable, "COMMAND.COM");
+}
+
+bool isCommandFile(const char* executable) {
+  const char* ext = XuPathExtension(executable);
+  return is(ext, ".CMD") || is(ext, ".BAT");
+}
+
+// A name from the caller's current directory, which the child does not share.
+bool fromCurrentDirectory(std::string* name) {
+  if (name->empty() || (*name)[0] == '/') return true;
+  char* here = getcwd(nullptr, 0);
+  if (here == nullptr) return false;
+  *name = std::string(here) + "/" + *name;
+  free(here);
+  return true;
+}
+
+// The shell would start on a command file it cannot read and fail only then, after the
+// start was reported; a file that is not there fails the start instead.
+bool readableFile(const std::string& name) {
+  struct stat st;
+  return stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(name.c_str(), R_OK) == 0;
+}
+
 std::string editorProgram() {
   const char* chosen = getenv("KORVID_EDITOR");
   if (chosen != nullptr && *chosen != '\0') return chosen;
@@ -30,14 +57,13 @@ std::string editorProgram() {
 std::vector<std::string> XuProgramArgv(const char* executable,
                                        const std::vector<std::string>& parameters) {
   std::vector<std::string> argv;
-  const char* ext = XuPathExtension(executable);
   auto rest = parameters.begin();
   if (is(executable, "E.EXE")) {
     argv.push_back(editorProgram());
-  } else if (is(executable, "CMD.EXE") || is(executable, "COMMAND.COM")) {
+  } else if (isProcessor(executable)) {
     argv.push_back(kShell);
     if (rest != parameters.end() && is(rest->c_str(), "/C")) ++rest;
-  } else if (is(ext, ".CMD") || is(ext, ".BAT")) {
+  } else if (isCommandFile(executable)) {
     argv.push_back(kShell);
     argv.push_back(executable);
   } else {
@@ -52,20 +78,25 @@ int32_t XuStartProgram(pm::HWND notify, const char*, const char* executable,
   if (executable == nullptr || *executable == '\0') return 0;
   // A relative path names the program from the caller's directory, not the child's.
   std::string program = executable;
-  if (program[0] != '/' && program.find('/') != std::string::npos) {
-    char* here = getcwd(nullptr, 0);
-    if (here == nullptr) return 0;
-    program = std::string(here) + "/" + program;
-    free(here);
-  }
+  if (program.find('/') != std::string::npos && !fromCurrentDirectory(&program)) return 0;
   std::vector<std::string> argv = XuProgramArgv(program.c_str(), parameters);
+  // A command file, named to its processor or started itself, is the shell's first
+  // argument; a bare name is the caller's too.
+  if (isProcessor(executable) || isCommandFile(executable)) {
+    if (argv.size() < 2 || !fromCurrentDirectory(&argv[1]) || !readableFile(argv[1])) return 0;
+  }
   return pm::startProcess(argv[0].c_str(), argv, workDir, notify) > 0 ? 1 : 0;
 }
 
 int32_t XuStartProgram(pm::HWND notify, const char* title, const char* executable,
                        const char* parameter, const char* workDir) {
   std::vector<std::string> parameters;
-  if (parameter != nullptr && *parameter != '\0') parameters.emplace_back(parameter);
+  if (executable != nullptr && isProcessor(executable)) {
+    // A command processor's parameters are its command line: "/C", the file and its words.
+    if (!pm::splitCommandLine(parameter, &parameters)) return 0;
+  } else if (parameter != nullptr && *parameter != '\0') {
+    parameters.emplace_back(parameter);
+  }
   return XuStartProgram(notify, title, executable, parameters, workDir);
 }
 

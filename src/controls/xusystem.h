@@ -15,12 +15,17 @@ std::vector<std::string> XuProgramArgv(const char* executable,
                                        const std::vector<std::string>& parameters);
 
 // Starts executable (a name on PATH, or a path, a relative one from the current directory)
-// with parameters in workDir (nullptr or "" keeps the current directory). title is not passed on: the desktop takes a program's title from
-// the program. When notify is a window it is posted WM_APPTERMINATENOTIFY (mp1 = process
-// id, mp2 = exit code) when the program ends. Returns 1 when the program started, else 0.
+// with parameters in workDir (nullptr or "" keeps the current directory). A command file,
+// started itself or named to a command processor, is found from the current directory
+// too, bare names included, and must be a readable file. title is not passed on: the
+// desktop takes a program's title from the program. When notify is a window it is posted
+// WM_APPTERMINATENOTIFY (mp1 = process id, mp2 = exit code) when the program ends.
+// Returns 1 when the program started, else 0 (also when it cannot be run at all).
 int32_t XuStartProgram(pm::HWND notify, const char* title, const char* executable,
                        const std::vector<std::string>& parameters, const char* workDir);
-// The same with one text as the only parameter (nullptr or "": none).
+// The same with one text as the only parameter (nullptr or "": none); for "CMD.EXE" and
+// "COMMAND.COM" the text is their command line, split into words as a shell quotes them
+// ("/C file 'one word'") but never expanded.
 int32_t XuStartProgram(pm::HWND notify, const char* title, const char* executable,
                        const char* parameter, const char* workDir);
 

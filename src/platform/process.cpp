@@ -70,4 +70,21 @@ int32_t startProcess(const char* program, const std::vector<std::string>& argv,
   return pid;
 }
 
+bool splitCommandLine(const char* text, std::vector<std::string>* words) {
+  words->clear();
+  if (text == nullptr) return true;
+  gint count = 0;
+  gchar** argv = nullptr;
+  GError* error = nullptr;
+  if (!g_shell_parse_argv(text, &count, &argv, &error)) {
+    // Text of blanks alone is no error here: it holds no words.
+    bool blank = g_error_matches(error, G_SHELL_ERROR, G_SHELL_ERROR_EMPTY_STRING);
+    g_error_free(error);
+    return blank;
+  }
+  for (gint i = 0; i < count; ++i) words->emplace_back(argv[i]);
+  g_strfreev(argv);
+  return true;
+}
+
 }  // namespace pm

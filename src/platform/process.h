@@ -18,4 +18,9 @@ namespace pm {
 int32_t startProcess(const char* program, const std::vector<std::string>& argv,
                      const char* workDir, HWND notify);
 
+// Splits text into words as a shell would split it, with its quoting ('...', "...", \)
+// but no expansion of any kind: "$(x)", "*", "~" and ";" stay as they are. Blank text
+// gives no words. False, with *words cleared, when a quote is not closed.
+bool splitCommandLine(const char* text, std::vector<std::string>* words);
+
 }  // namespace pm

@@ -131,21 +131,51 @@ TEST_F(XuStartProgramTest, CommandFileRunsThroughTheShellWithWholeArguments) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/pwned"));
 }
 
+// A relative or bare command file is the one in the caller's directory, whatever the
+// child's working directory.
 TEST_F(XuStartProgramTest, RelativeProgramIsFoundFromTheCallersDirectory) {
   std::filesystem::create_directory(dir + "/tools");
   std::filesystem::create_directory(dir + "/work");
   write("tools/where.bat", "pwd > where.out\n", 0644);
+  write("here.cmd", "pwd > where.out\n", 0644);
   const std::filesystem::path before = std::filesystem::current_path();
-  std::filesystem::current_path(dir);
-  int32_t started = XuStartProgram(notify, "", "tools/where.bat", Args{}, (dir + "/work").c_str());
-  std::filesystem::current_path(before);
-  ASSERT_EQ(started, 1);
-  ASSERT_TRUE(waitForEnd());
-  EXPECT_EQ(endCodes[0], 0);
-  std::ifstream in(dir + "/work/where.out");
-  std::string where;
-  std::getline(in, where);
-  EXPECT_EQ(std::filesystem::path(where), std::filesystem::canonical(dir + "/work"));
+  for (const char* program : {"tools/where.bat", "here.cmd"}) {
+    endCodes.clear();
+    std::filesystem::remove(dir + "/work/where.out");
+    std::filesystem::current_path(dir);
+    int32_t started = XuStartProgram(notify, "", program, Args{}, (dir + "/work").c_str());
+    std::filesystem::current_path(before);
+    ASSERT_EQ(started, 1) << program;
+    ASSERT_TRUE(waitForEnd()) << program;
+    EXPECT_EQ(endCodes[0], 0) << program;
+    std::ifstream in(dir + "/work/where.out");
+    std::string where;
+    std::getline(in, where);
+    EXPECT_EQ(std::filesystem::path(where), std::filesystem::canonical(dir + "/work")) << program;
+  }
+}
+
+// A command processor's one parameter string is a command line: "/C", the command file and
+// its words, quoted as in a template; the file is the one the caller finds.
+TEST_F(XuStartProgramTest, CommandProcessorRunsTheFileItsParameterStringNames) {
+  std::filesystem::create_directory(dir + "/work");
+  write("run.cmd", "printf '%s\\0' \"$@\" > \"$(dirname \"$0\")/args.out\"\n", 0644);
+  struct Case { const char* processor; std::string parameters; Args args; } cases[] = {
+      {"CMD.EXE", "/C run.cmd first 'two words' \"$(id)\"", {"first", "two words", "$(id)"}},
+      {"command.com", "/c " + dir + "/run.cmd x", {"x"}},
+      {"CMD.EXE", "run.cmd z", {"z"}}};
+  const std::filesystem::path before = std::filesystem::current_path();
+  for (const Case& c : cases) {
+    endCodes.clear();
+    std::filesystem::remove(dir + "/args.out");
+    std::filesystem::current_path(dir);
+    int32_t started = XuStartProgram(notify, "", c.processor, c.parameters.c_str(), (dir + "/work").c_str());
+    std::filesystem::current_path(before);
+    ASSERT_EQ(started, 1) << c.parameters;
+    ASSERT_TRUE(waitForEnd()) << c.parameters;
+    EXPECT_EQ(endCodes[0], 0) << c.parameters;
+    EXPECT_EQ(arguments("args.out"), c.args) << c.parameters;
+  }
 }
 
 TEST_F(XuStartProgramTest, EditorIsStartedWithTheOneFile) {
@@ -165,6 +195,16 @@ TEST_F(XuStartProgramTest, ProgramThatCannotStartGivesZero) {
   EXPECT_EQ(XuStartProgram(notify, "", "/nonexistent/viewer", "x", nullptr), 0);
   EXPECT_EQ(XuStartProgram(notify, "", "", "x", nullptr), 0);
   EXPECT_EQ(XuStartProgram(notify, "", "true", Args{}, "/nonexistent/dir"), 0);
+  // A command file that is not there, or none at all, starts nothing.
+  EXPECT_EQ(XuStartProgram(notify, "", "CMD.EXE", "/C missing.cmd x", dir.c_str()), 0);
+  EXPECT_EQ(XuStartProgram(notify, "", "CMD.EXE", ("/C " + dir + "/missing.cmd").c_str(), nullptr), 0);
+  EXPECT_EQ(XuStartProgram(notify, "", "CMD.EXE", "/C", nullptr), 0);
+  EXPECT_EQ(XuStartProgram(notify, "", "COMMAND.COM", "", nullptr), 0);
+  EXPECT_EQ(XuStartProgram(notify, "", "CMD.EXE", "/C 'unbalanced", nullptr), 0);
+  EXPECT_EQ(XuStartProgram(notify, "", (dir + "/missing.bat").c_str(), Args{"x"}, nullptr), 0);
+  EXPECT_EQ(XuStartProgram(notify, "", dir.c_str(), Args{}, nullptr), 0);
+  write("plain", "no program\n", 0644);
+  EXPECT_EQ(XuStartProgram(notify, "", (dir + "/plain").c_str(), Args{}, nullptr), 0);
   xutest::pumpFor(30);
   EXPECT_TRUE(endCodes.empty());
 }

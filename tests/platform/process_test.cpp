@@ -158,4 +158,29 @@ TEST_F(Process, FailedStartReturnsZeroAndLeavesNoZombie) {
   EXPECT_TRUE(ended.empty());
 }
 
+// Words as a shell quotes them, and nothing a shell would expand.
+TEST(SplitCommandLine, QuotesMakeWordsAndNothingExpands) {
+  using Words = std::vector<std::string>;
+  struct Case {
+    const char* text;
+    bool ok;
+    Words words;
+  } cases[] = {
+      {"-o %f %u", true, {"-o", "%f", "%u"}},
+      {"  'a b'  \"c  d\" e\\ f ", true, {"a b", "c  d", "e f"}},
+      {"$(id) `id` ~ * a;b |x", true, {"$(id)", "`id`", "~", "*", "a;b", "|x"}},
+      {"\"$HOME\" '$HOME'", true, {"$HOME", "$HOME"}},
+      {"''", true, {""}},
+      {"", true, {}},
+      {" \t ", true, {}},
+      {"'open", false, {}},
+      {"a \"b", false, {}},
+  };
+  for (const Case& c : cases) {
+    Words words{"left over"};
+    EXPECT_EQ(pm::splitCommandLine(c.text, &words), c.ok) << c.text;
+    EXPECT_EQ(words, c.words) << c.text;
+  }
+}
+
 }  // namespace
