@@ -61,9 +61,10 @@ struct TempFile {
   char name[260];   // empty when there is none
 };
 // Makes an empty file, mode 0600, that no other file had the name of, beginning with "KD-",
-// in the engine's cache folder of the settings or, without one, in a folder of the user's
-// own cache (made with mode 0700), and puts its name into *file. 1 made; 0 failed, with an
-// empty name. Any thread.
+// in the engine's cache folder of the settings (settings.WXCacheOpts.directory) or,
+// without one, in $XDG_CACHE_HOME/korvid/temp (~/.cache/korvid/temp); a missing folder is
+// made with mode 0700. Puts the name into *file: 1 made; 0 failed, with an empty name.
+// Any thread.
 int32_t TempFileName(TempFile* file);
 // Deletes the file, if it is there, and empties the name. Any thread.
 void TempFileDiscard(TempFile* file);
