@@ -26,6 +26,9 @@ struct Slot {
 };
 Slot* slots = static_cast<Slot*>(calloc(kMaxWindows, sizeof(Slot)));
 std::atomic<uint32_t> nextHandle{kFirstHandle};
+// Held while another thread copies a window's queue reference and while a slot is
+// cleared, so that no window is freed under a thread that is taking its queue.
+std::mutex queueRefLock;
 
 // The windows on the desktop, newest first, for enumerating and relations of HWND_DESKTOP.
 std::vector<HWND> desktopChildren;
@@ -86,7 +89,15 @@ Window* find(HWND hwnd) {
   return s ? s->window.load(std::memory_order_acquire) : nullptr;
 }
 
-ThreadQueue* queueOf(HWND hwnd) {
+std::shared_ptr<ThreadQueue> queueOf(HWND hwnd) {
+  Slot* s = slotOf(hwnd);
+  if (!s) return nullptr;
+  std::lock_guard<std::mutex> g(queueRefLock);
+  Window* w = s->window.load(std::memory_order_acquire);
+  return w ? w->queue : nullptr;
+}
+
+ThreadQueue* queueIdentityOf(HWND hwnd) {
   Slot* s = slotOf(hwnd);
   return s ? s->queue.load(std::memory_order_acquire) : nullptr;
 }
@@ -165,7 +176,7 @@ HWND createWindow(HWND parent, const char* className, const char* text, uint32_t
   w->cy = cy;
   w->text = text ? text : "";
   w->queue = currentQueue();
-  slots[handle - kFirstHandle].queue.store(w->queue, std::memory_order_release);
+  slots[handle - kFirstHandle].queue.store(w->queue.get(), std::memory_order_release);
   slots[handle - kFirstHandle].window.store(w, std::memory_order_release);
 
   if (parent == HWND_DESKTOP) desktopChildren.insert(desktopChildren.begin(), handle);
@@ -204,9 +215,12 @@ bool destroyWindow(HWND hwnd) {
   stopWindowTimers(hwnd);
   unlinkFromParent(w);
   destroyWidget(w);
-  Slot* s = slotOf(hwnd);
-  s->window.store(nullptr, std::memory_order_release);
-  s->queue.store(nullptr, std::memory_order_release);
+  {
+    Slot* s = slotOf(hwnd);
+    std::lock_guard<std::mutex> g(queueRefLock);
+    s->window.store(nullptr, std::memory_order_release);
+    s->queue.store(nullptr, std::memory_order_release);
+  }
   delete w->ext;
   if (w->surface) cairo_surface_destroy(w->surface);
   if (w->invalid) cairo_region_destroy(w->invalid);
