@@ -88,7 +88,8 @@ bool isFrame(const Window* w);
 // SWP_RESTORE) and sends WM_MINMAXFRAME when it differs from the one recorded.
 void frameStateChanging(HWND frame, uint32_t state);
 Window* findByWidget(GtkWidget* w);   // the window whose widget or inner widget w is
-bool isOwnerThread(const Window* w);
+// Whether the calling thread owns hwnd; safe from any thread, false when the window is gone.
+bool isOwnerThread(HWND hwnd);
 
 // Puts a GTK widget into the window so that it fills it; used by the standard controls.
 void attachInner(HWND hwnd, GtkWidget* inner);

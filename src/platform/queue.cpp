@@ -193,6 +193,8 @@ gboolean timerTick(gpointer data) {
 
 const std::shared_ptr<ThreadQueue>& currentQueue() { return tlsOwned; }
 
+bool isOwnerThread(HWND hwnd) { return ownWindow(hwnd); }
+
 namespace {
 // q is another thread's queue, held by the caller until the answer has come.
 MRESULT sendAcross(ThreadQueue* q, SentMsg* s) {
@@ -362,8 +364,7 @@ MRESULT dispatchMsg(const QMSG* qmsg) {
 }
 
 uint32_t startTimer(HWND hwnd, uint32_t id, uint32_t periodMs) {
-  Window* w = find(hwnd);
-  if (!w || !isOwnerThread(w) || periodMs == 0) return 0;
+  if (!isOwnerThread(hwnd) || periodMs == 0) return 0;
   stopTimer(hwnd, id);
   auto* key = new TimerKey{hwnd, id};
   TimerRec rec;

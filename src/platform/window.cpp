@@ -102,8 +102,6 @@ ThreadQueue* queueIdentityOf(HWND hwnd) {
   return s ? s->queue.load(std::memory_order_acquire) : nullptr;
 }
 
-bool isOwnerThread(const Window* w) { return w->queue == currentQueue(); }
-
 Window* findOrFail(HWND hwnd) {
   Window* w = find(hwnd);
   if (!w) setLastError(makeErrorId(SEVERITY_ERROR, PMERR_INVALID_HWND));
@@ -522,13 +520,17 @@ bool setWindowStyle(HWND hwnd, uint32_t style, uint32_t mask) {
 }
 
 bool setWindowText(HWND hwnd, const char* text) {
-  Window* w = findOrFail(hwnd);
-  if (!w) return false;
-  if (!isOwnerThread(w)) {
+  // Another thread's window is looked at on that thread only, which may be destroying it.
+  if (!isOwnerThread(hwnd)) {
     // The owning thread applies it; this one waits, as a send from another thread does.
     std::string copy = text ? text : "";
-    return callOnOwner(hwnd, [&] { return static_cast<MRESULT>(setWindowText(hwnd, copy.c_str())); });
+    if (callOnOwner(hwnd, [&] { return static_cast<MRESULT>(setWindowText(hwnd, copy.c_str())); }))
+      return true;
+    findOrFail(hwnd);
+    return false;
   }
+  Window* w = findOrFail(hwnd);
+  if (!w) return false;
   w->text = text ? text : "";
   if (w->toplevel && isFrame(w)) gtk_window_set_title(GTK_WINDOW(w->toplevel), w->text.c_str());
   sendMsg(hwnd, WM_SETWINDOWPARAMS, 0, 0);

@@ -199,6 +199,36 @@ TEST(QueueLifetime, CallsRacingTheOwnersEndAreAnsweredOrRefused) {
   }
 }
 
+// Workers set the text of a main-thread window (carried to the main thread) and try to
+// start a timer on it (refused: timers belong to the owner) while the main thread destroys
+// the window; their last calls fail instead of looking at the freed window.
+TEST(QueueLifetime, CallsOnTheOwnerRacingTheWindowsEndFail) {
+  registerClass("EndingWorker", endingProc, 0, 0);
+  for (int round = 0; round < 300; ++round) {
+    HWND h = createWindow(HWND_OBJECT, "EndingWorker", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 0);
+    std::atomic<int> applied{0}, done{0};
+    std::atomic<bool> timerStarted{false};
+    std::thread texter([&] {
+      while (setWindowText(h, "text")) ++applied;
+      ++done;
+    });
+    auto askForTimers = [&] {
+      while (isWindow(h))
+        if (startTimer(h, 1, 1000)) timerStarted = true;
+      ++done;
+    };
+    std::thread timerAsker(askForTimers), secondTimerAsker(askForTimers);
+    ASSERT_TRUE(pumpUntil([&] { return applied > round % 4; }, 5000));
+    destroyWindow(h);
+    ASSERT_TRUE(pumpUntil([&] { return done == 3; }, 5000));
+    texter.join();
+    timerAsker.join();
+    secondTimerAsker.join();
+    EXPECT_FALSE(timerStarted);
+    EXPECT_FALSE(setWindowText(h, "text"));
+  }
+}
+
 // A thread that ends its queue but leaves its window: the window stays, and what others
 // post or send to it is refused instead of reaching the queue that is gone.
 TEST(QueueLifetime, AWindowWhoseThreadEndedItsQueueRefusesPostsAndSends) {
