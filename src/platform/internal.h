@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 #include "platform/gpi.h"
@@ -39,7 +40,8 @@ struct Window {
   int32_t x = 0, y = 0, cx = 0, cy = 0;     // in the parent's bottom-left coordinates
   std::string text;
   std::vector<HWND> children;               // z-order, index 0 is the top
-  ThreadQueue* queue = nullptr;
+  // The owning thread's queue, which the window keeps alive for the threads that find it.
+  std::shared_ptr<ThreadQueue> queue;
 
   GtkWidget* widget = nullptr;   // the layer's widget (PmWidget) holding this window's children
   GtkWidget* toplevel = nullptr; // for windows on the desktop: their GtkWindow
@@ -56,9 +58,14 @@ struct Window {
 
 Window* find(HWND hwnd);              // nullptr for unknown and destroyed handles
 Window* findOrFail(HWND hwnd);        // the same, recording PMERR_INVALID_HWND when gone
-// The queue of the thread that owns hwnd; safe from any thread, nullptr when gone.
-ThreadQueue* queueOf(HWND hwnd);
-ThreadQueue* currentQueue();          // nullptr before createMsgQueue on this thread
+// The queue of the thread that owns hwnd, alive for as long as the caller holds it even if
+// its thread ends it meanwhile; safe from any thread, empty when the window is gone.
+std::shared_ptr<ThreadQueue> queueOf(HWND hwnd);
+// The same without a reference, only to compare with the calling thread's own queue (the
+// paths that post and send on the owner's thread); nullptr when the window is gone.
+ThreadQueue* queueIdentityOf(HWND hwnd);
+// The calling thread's queue; empty before createMsgQueue on this thread.
+const std::shared_ptr<ThreadQueue>& currentQueue();
 // Runs fn on the thread that owns hwnd and returns its result; the caller waits. 0 when
 // the window is gone.
 MRESULT callOnOwner(HWND hwnd, const std::function<MRESULT()>& fn);
@@ -81,7 +88,8 @@ bool isFrame(const Window* w);
 // SWP_RESTORE) and sends WM_MINMAXFRAME when it differs from the one recorded.
 void frameStateChanging(HWND frame, uint32_t state);
 Window* findByWidget(GtkWidget* w);   // the window whose widget or inner widget w is
-bool isOwnerThread(const Window* w);
+// Whether the calling thread owns hwnd; safe from any thread, false when the window is gone.
+bool isOwnerThread(HWND hwnd);
 
 // Puts a GTK widget into the window so that it fills it; used by the standard controls.
 void attachInner(HWND hwnd, GtkWidget* inner);

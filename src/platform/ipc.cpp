@@ -157,16 +157,60 @@ void removePort() {
   if (portPid == getpid() && !portPath.empty()) unlink(portPath.c_str());
 }
 
-gboolean requestCb(gint fd, GIOCondition, gpointer) {
+// A connection accepted by the port, until it has delivered its one request or run out of
+// time; freed with its watch, which also ends its limit.
+struct Connection {
+  int fd;
+  guint watch = 0;
+  guint limit = 0;
+};
+int waitingConnections = 0;
+
+void freeConnection(gpointer data) {
+  auto* c = static_cast<Connection*>(data);
+  if (c->limit != 0) g_source_remove(c->limit);
+  if (c->fd >= 0) close(c->fd);
+  --waitingConnections;
+  delete c;
+}
+
+enum class Take { waiting, done };
+// Reads the connection's request and answers it. A packet of any other size than a request
+// is refused: nothing larger ever travels through the port.
+Take takeRequest(Connection* c) {
   Request req;
-  ssize_t n = recv(fd, &req, sizeof req, MSG_DONTWAIT);
-  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return G_SOURCE_CONTINUE;
-  if (n == sizeof req && req.magic == kRequestMagic) {
+  ssize_t n = recv(c->fd, &req, sizeof req, MSG_DONTWAIT | MSG_TRUNC);
+  if (n < 0 && (errno == EAGAIN || errno == EINTR)) return Take::waiting;
+  // The connection leaves the loop before the handler runs, which may run a loop of its own.
+  int fd = c->fd;
+  c->fd = -1;
+  g_source_remove(c->watch);
+  if (n > 0 && n != ssize_t(sizeof req))
+    fprintf(stderr, "message port: refused a message of %zd bytes\n", n);
+  if (n == ssize_t(sizeof req) && req.magic == kRequestMagic) {
     Reply reply{kReplyMagic, isWindow(req.hwnd) ? 1u : 0u, 0};
     if (reply.handled) reply.result = sendMsg(req.hwnd, req.msg, req.mp1, req.mp2);
     send(fd, &reply, sizeof reply, MSG_NOSIGNAL | MSG_DONTWAIT);
   }
   close(fd);
+  return Take::done;
+}
+
+gboolean requestCb(gint, GIOCondition, gpointer data) {
+  takeRequest(static_cast<Connection*>(data));
+  return G_SOURCE_CONTINUE;   // a connection that is done has removed its watch
+}
+
+// A connection that has not delivered its request in time is dropped; one whose request
+// has just arrived is still answered.
+gboolean limitCb(gpointer data) {
+  auto* c = static_cast<Connection*>(data);
+  c->limit = 0;
+  if (takeRequest(c) == Take::waiting) {
+    fprintf(stderr, "message port: dropped a connection that sent nothing in %u ms\n",
+            unsigned(portRequestLimitMs));
+    g_source_remove(c->watch);
+  }
   return G_SOURCE_REMOVE;
 }
 
@@ -181,8 +225,16 @@ gboolean acceptCb(gint fd, GIOCondition, gpointer) {
       close(conn);
       continue;
     }
-    g_unix_fd_add_full(G_PRIORITY_DEFAULT, conn, GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR),
-                       requestCb, nullptr, nullptr);
+    if (waitingConnections >= portWaitingLimit) {
+      close(conn);
+      continue;
+    }
+    auto* c = new Connection{conn};
+    ++waitingConnections;
+    c->watch = g_unix_fd_add_full(G_PRIORITY_DEFAULT, conn,
+                                  GIOCondition(G_IO_IN | G_IO_HUP | G_IO_ERR), requestCb, c,
+                                  freeConnection);
+    c->limit = g_timeout_add(portRequestLimitMs, limitCb, c);
   }
 }
 

@@ -13,6 +13,12 @@ constexpr uint32_t shareBlockBytes = 4096;
 constexpr uint32_t shareDataBytes = 4064;
 // How long a sender waits for the other process to handle its message.
 constexpr uint32_t remoteSendLimitMs = 10000;
+// How long the message port waits for a connection to deliver its message before it drops
+// it, so that a stuck client does not hold a connection for ever.
+constexpr uint32_t portRequestLimitMs = 3000;
+// Connections the port keeps waiting for their message at once; further ones are closed at
+// once, so that a flood of silent connections cannot use up the process's descriptors.
+constexpr int portWaitingLimit = 32;
 
 // The shared-memory object of a block: "/" + name + "." + the user id. Empty for a name
 // that cannot be one (empty, holding "/", or too long).
@@ -33,7 +39,8 @@ bool shareRead(const char* name, uint32_t* value, void* data, uint32_t size, uin
 bool shareWrite(const char* name, const void* data, uint32_t length, uint32_t* value);
 
 // Opens this process's message port (main context; idempotent). A port lives in a
-// directory only this user may open and answers only peers of this user.
+// directory only this user may open and answers only peers of this user, each with one
+// message of a request's size delivered within portRequestLimitMs.
 bool openMessagePort();
 // The port of a process; empty when the port directory is unusable.
 std::string messagePortPath(int32_t pid);

@@ -1,13 +1,16 @@
 // Message queues: one per thread. The main thread's queue is a GSource of the GLib main
-// loop, so posted messages also flow while GTK runs a nested loop of its own.
+// loop, so posted messages also flow while GTK runs a nested loop of its own. A queue is
+// shared by its thread, its windows and the threads posting or sending to it at the moment,
+// so it outlives an end of its thread that races them.
 #include "platform/queue.h"
 
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <map>
-#include <set>
+#include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/internal.h"
@@ -19,7 +22,8 @@ struct SentMsg {
   uint32_t msg;
   MPARAM mp1, mp2;
   const std::function<MRESULT()>* call = nullptr;  // instead of a message
-  ThreadQueue* from = nullptr;   // the sender's queue, woken at the end; none: sentDone
+  // The sender's queue, woken at the end (the sender holds it while it waits); none: sentDone.
+  ThreadQueue* from = nullptr;
   MRESULT result = 0;
   bool done = false;
 };
@@ -34,6 +38,7 @@ struct ThreadQueue {
   std::deque<QMSG> incoming;         // posted by other threads
   std::deque<SentMsg*> sent;         // sent by other threads, waiting for their result
   std::condition_variable sentDone;
+  bool closed = false;               // ended by its thread: posts and sends are refused
   std::atomic<bool> hasIncoming{false};
   std::vector<int> getMsgDepths;     // main-loop depth of each getMsg now waiting
   uint32_t sinceIteration = 0;
@@ -41,6 +46,9 @@ struct ThreadQueue {
 
 namespace {
 
+// The thread's queue: the reference that the thread holds, and the same as a plain pointer
+// for the paths that post and send on the thread itself.
+thread_local std::shared_ptr<ThreadQueue> tlsOwned;
 thread_local ThreadQueue* tlsQueue = nullptr;
 const gint64 startTime = g_get_monotonic_time();
 
@@ -69,12 +77,17 @@ QMSG makeMsg(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
   return q;
 }
 
-void runSent(ThreadQueue* q) {
+// Answers what other threads sent. Closing, it shuts the queue in the same locked step that
+// finds nothing more sent, so no sender is left waiting on a queue that is gone.
+void runSent(ThreadQueue* q, bool close = false) {
   for (;;) {
     SentMsg* s;
     {
       std::lock_guard<std::mutex> g(q->lock);
-      if (q->sent.empty()) return;
+      if (q->sent.empty()) {
+        if (close) q->closed = true;
+        return;
+      }
       s = q->sent.front();
       q->sent.pop_front();
     }
@@ -115,19 +128,21 @@ bool sourceReady(ThreadQueue* q) {
   return sentWaiting(q);
 }
 
+// The source holds a reference to its queue behind the GSource.
+using SourceRef = std::shared_ptr<ThreadQueue>*;
+ThreadQueue* sourceQueue(GSource* src) { return (*reinterpret_cast<SourceRef*>(src + 1))->get(); }
+
 gboolean sourcePrepare(GSource* src, gint* timeout) {
-  auto* q = *reinterpret_cast<ThreadQueue**>(src + 1);
   *timeout = -1;
-  return sourceReady(q);
+  return sourceReady(sourceQueue(src));
 }
 
-gboolean sourceCheck(GSource* src) {
-  auto* q = *reinterpret_cast<ThreadQueue**>(src + 1);
-  return sourceReady(q);
-}
+gboolean sourceCheck(GSource* src) { return sourceReady(sourceQueue(src)); }
+
+void sourceFinalize(GSource* src) { delete *reinterpret_cast<SourceRef*>(src + 1); }
 
 gboolean sourceDispatch(GSource* src, GSourceFunc, gpointer) {
-  auto* q = *reinterpret_cast<ThreadQueue**>(src + 1);
+  ThreadQueue* q = sourceQueue(src);
   runSent(q);
   drainIncoming(q);
   // A bounded batch keeps input and painting going under a flood of posts.
@@ -139,15 +154,18 @@ gboolean sourceDispatch(GSource* src, GSourceFunc, gpointer) {
   return G_SOURCE_CONTINUE;
 }
 
-GSourceFuncs sourceFuncs = {sourcePrepare, sourceCheck, sourceDispatch, nullptr, nullptr, nullptr};
+GSourceFuncs sourceFuncs = {sourcePrepare, sourceCheck, sourceDispatch, sourceFinalize,
+                            nullptr, nullptr};
 
+// Whether hwnd is a window of the calling thread, whose own queue then takes its messages
+// without a lock or a reference.
+bool ownWindow(HWND hwnd) { return tlsQueue && queueIdentityOf(hwnd) == tlsQueue; }
+
+// From another thread, which holds q while it wakes the owner.
 bool enqueue(ThreadQueue* q, const QMSG& m) {
-  if (tlsQueue == q) {
-    q->local.push_back(m);
-    return true;
-  }
   {
     std::lock_guard<std::mutex> g(q->lock);
+    if (q->closed) return false;
     q->incoming.push_back(m);
     q->hasIncoming.store(true, std::memory_order_release);
   }
@@ -173,14 +191,18 @@ gboolean timerTick(gpointer data) {
 
 }  // namespace
 
-ThreadQueue* currentQueue() { return tlsQueue; }
+const std::shared_ptr<ThreadQueue>& currentQueue() { return tlsOwned; }
+
+bool isOwnerThread(HWND hwnd) { return ownWindow(hwnd); }
 
 namespace {
+// q is another thread's queue, held by the caller until the answer has come.
 MRESULT sendAcross(ThreadQueue* q, SentMsg* s) {
-  ThreadQueue* self = tlsQueue;
-  s->from = self;
+  std::shared_ptr<ThreadQueue> self = tlsOwned;
+  s->from = self.get();
   {
     std::lock_guard<std::mutex> g(q->lock);
+    if (q->closed) return 0;
     q->sent.push_back(s);
     q->wake.notify_all();
     if (q->context) g_main_context_wakeup(q->context);
@@ -197,19 +219,19 @@ MRESULT sendAcross(ThreadQueue* q, SentMsg* s) {
     self->wake.wait(g, [&] { return s->done || !self->sent.empty(); });
     if (s->done) return s->result;
     g.unlock();
-    runSent(self);
+    runSent(self.get());
     g.lock();
   }
 }
 }  // namespace
 
 MRESULT callOnOwner(HWND hwnd, const std::function<MRESULT()>& fn) {
-  ThreadQueue* q = queueOf(hwnd);
+  if (ownWindow(hwnd)) return fn();
+  std::shared_ptr<ThreadQueue> q = queueOf(hwnd);
   if (!q) return 0;
-  if (q == tlsQueue) return fn();
   SentMsg s{hwnd, 0, 0, 0};
   s.call = &fn;
-  return sendAcross(q, &s);
+  return sendAcross(q.get(), &s);
 }
 
 void stopWindowTimers(HWND hwnd) {
@@ -228,18 +250,19 @@ using namespace detail;
 
 bool createMsgQueue() {
   if (tlsQueue) return true;
-  auto* q = new ThreadQueue;
+  auto q = std::make_shared<ThreadQueue>();
   q->thread = std::this_thread::get_id();
   if (g_main_context_is_owner(g_main_context_default()) ||
       g_main_context_acquire(g_main_context_default())) {
     // The thread that owns the default context is the main (GTK) thread.
     q->context = g_main_context_default();
-    q->source = g_source_new(&sourceFuncs, sizeof(GSource) + sizeof(ThreadQueue*));
-    *reinterpret_cast<ThreadQueue**>(q->source + 1) = q;
+    q->source = g_source_new(&sourceFuncs, sizeof(GSource) + sizeof(SourceRef));
+    *reinterpret_cast<SourceRef*>(q->source + 1) = new std::shared_ptr<ThreadQueue>(q);
     g_source_set_priority(q->source, G_PRIORITY_DEFAULT);
     g_source_attach(q->source, q->context);
   }
-  tlsQueue = q;
+  tlsQueue = q.get();
+  tlsOwned = std::move(q);
   return true;
 }
 
@@ -250,17 +273,19 @@ void destroyMsgQueue() {
     // The main thread's queue stays: windows and late posts may still refer to it.
     return;
   }
+  // What was sent meanwhile still runs here, on the thread of its window.
+  runSent(q, true);
   tlsQueue = nullptr;
-  runSent(q);
-  delete q;
+  tlsOwned.reset();
 }
 
 MRESULT sendMsg(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
   // Another thread's window is looked at on that thread only, which may be destroying it.
-  ThreadQueue* q = queueOf(hwnd);
-  if (q && q != tlsQueue) {
-    SentMsg s{hwnd, msg, mp1, mp2};
-    return sendAcross(q, &s);
+  if (!ownWindow(hwnd)) {
+    if (std::shared_ptr<ThreadQueue> q = queueOf(hwnd)) {
+      SentMsg s{hwnd, msg, mp1, mp2};
+      return sendAcross(q.get(), &s);
+    }
   }
   Window* w = findOrFail(hwnd);
   if (!w) return 0;
@@ -268,17 +293,22 @@ MRESULT sendMsg(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
 }
 
 bool postMsg(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
-  ThreadQueue* q = queueOf(hwnd);
+  if (ownWindow(hwnd)) {
+    tlsQueue->local.push_back(makeMsg(hwnd, msg, mp1, mp2));
+    return true;
+  }
+  std::shared_ptr<ThreadQueue> q = queueOf(hwnd);
   if (!q) {
     findOrFail(hwnd);
     return false;
   }
-  return enqueue(q, makeMsg(hwnd, msg, mp1, mp2));
+  return enqueue(q.get(), makeMsg(hwnd, msg, mp1, mp2));
 }
 
 bool postQueueMsg(uint32_t msg, MPARAM mp1, MPARAM mp2) {
   if (!tlsQueue) return false;
-  return enqueue(tlsQueue, makeMsg(0, msg, mp1, mp2));
+  tlsQueue->local.push_back(makeMsg(0, msg, mp1, mp2));
+  return true;
 }
 
 bool peekMsg(QMSG* qmsg, bool remove) {
@@ -334,8 +364,7 @@ MRESULT dispatchMsg(const QMSG* qmsg) {
 }
 
 uint32_t startTimer(HWND hwnd, uint32_t id, uint32_t periodMs) {
-  Window* w = find(hwnd);
-  if (!w || !isOwnerThread(w) || periodMs == 0) return 0;
+  if (!isOwnerThread(hwnd) || periodMs == 0) return 0;
   stopTimer(hwnd, id);
   auto* key = new TimerKey{hwnd, id};
   TimerRec rec;

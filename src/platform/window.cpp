@@ -26,6 +26,9 @@ struct Slot {
 };
 Slot* slots = static_cast<Slot*>(calloc(kMaxWindows, sizeof(Slot)));
 std::atomic<uint32_t> nextHandle{kFirstHandle};
+// Held while another thread copies a window's queue reference and while a slot is
+// cleared, so that no window is freed under a thread that is taking its queue.
+std::mutex queueRefLock;
 
 // The windows on the desktop, newest first, for enumerating and relations of HWND_DESKTOP.
 std::vector<HWND> desktopChildren;
@@ -86,12 +89,18 @@ Window* find(HWND hwnd) {
   return s ? s->window.load(std::memory_order_acquire) : nullptr;
 }
 
-ThreadQueue* queueOf(HWND hwnd) {
+std::shared_ptr<ThreadQueue> queueOf(HWND hwnd) {
+  Slot* s = slotOf(hwnd);
+  if (!s) return nullptr;
+  std::lock_guard<std::mutex> g(queueRefLock);
+  Window* w = s->window.load(std::memory_order_acquire);
+  return w ? w->queue : nullptr;
+}
+
+ThreadQueue* queueIdentityOf(HWND hwnd) {
   Slot* s = slotOf(hwnd);
   return s ? s->queue.load(std::memory_order_acquire) : nullptr;
 }
-
-bool isOwnerThread(const Window* w) { return w->queue == currentQueue(); }
 
 Window* findOrFail(HWND hwnd) {
   Window* w = find(hwnd);
@@ -165,7 +174,7 @@ HWND createWindow(HWND parent, const char* className, const char* text, uint32_t
   w->cy = cy;
   w->text = text ? text : "";
   w->queue = currentQueue();
-  slots[handle - kFirstHandle].queue.store(w->queue, std::memory_order_release);
+  slots[handle - kFirstHandle].queue.store(w->queue.get(), std::memory_order_release);
   slots[handle - kFirstHandle].window.store(w, std::memory_order_release);
 
   if (parent == HWND_DESKTOP) desktopChildren.insert(desktopChildren.begin(), handle);
@@ -204,9 +213,12 @@ bool destroyWindow(HWND hwnd) {
   stopWindowTimers(hwnd);
   unlinkFromParent(w);
   destroyWidget(w);
-  Slot* s = slotOf(hwnd);
-  s->window.store(nullptr, std::memory_order_release);
-  s->queue.store(nullptr, std::memory_order_release);
+  {
+    Slot* s = slotOf(hwnd);
+    std::lock_guard<std::mutex> g(queueRefLock);
+    s->window.store(nullptr, std::memory_order_release);
+    s->queue.store(nullptr, std::memory_order_release);
+  }
   delete w->ext;
   if (w->surface) cairo_surface_destroy(w->surface);
   if (w->invalid) cairo_region_destroy(w->invalid);
@@ -508,13 +520,17 @@ bool setWindowStyle(HWND hwnd, uint32_t style, uint32_t mask) {
 }
 
 bool setWindowText(HWND hwnd, const char* text) {
-  Window* w = findOrFail(hwnd);
-  if (!w) return false;
-  if (!isOwnerThread(w)) {
+  // Another thread's window is looked at on that thread only, which may be destroying it.
+  if (!isOwnerThread(hwnd)) {
     // The owning thread applies it; this one waits, as a send from another thread does.
     std::string copy = text ? text : "";
-    return callOnOwner(hwnd, [&] { return static_cast<MRESULT>(setWindowText(hwnd, copy.c_str())); });
+    if (callOnOwner(hwnd, [&] { return static_cast<MRESULT>(setWindowText(hwnd, copy.c_str())); }))
+      return true;
+    findOrFail(hwnd);
+    return false;
   }
+  Window* w = findOrFail(hwnd);
+  if (!w) return false;
   w->text = text ? text : "";
   if (w->toplevel && isFrame(w)) gtk_window_set_title(GTK_WINDOW(w->toplevel), w->text.c_str());
   sendMsg(hwnd, WM_SETWINDOWPARAMS, 0, 0);

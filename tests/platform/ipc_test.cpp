@@ -1,7 +1,9 @@
 // Shared blocks and messages between processes: the block's layout, owners that have ended,
-// blocks of other users, and a message handled by a window of a second real process.
+// blocks of other users, a message handled by a window of a second real process, and the
+// message port against clients that send nothing, too much, or as another user.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/fsuid.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -10,9 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/ipc.h"
@@ -285,6 +289,160 @@ TEST_F(IpcSend, MessageReachesAWindowOfAnotherProcess) {
   EXPECT_EQ(pm::shareCreate(name.c_str(), notify, &found), pm::ShareOpen::created);
   EXPECT_EQ(readRaw().ownerPid, getpid());
   pm::destroyWindow(notify);
+}
+
+// What a client of the port sends and gets back, as another process lays it out.
+struct RawRequest {
+  uint32_t magic = 0x4B524D31;
+  uint32_t hwnd, msg, unused = 0;
+  int64_t mp1, mp2;
+};
+struct RawReply {
+  uint32_t magic, handled;
+  int64_t result;
+};
+
+// A connection to this process's port that sends nothing; -1 when it cannot be made.
+int connectSilently(const std::string& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+  int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    fd = -1;
+  }
+  return fd;
+}
+
+// Whether the port has closed the connection (end of file, nothing was answered).
+bool closedByPort(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  char byte;
+  return poll(&p, 1, 0) == 1 && recv(fd, &byte, 1, MSG_DONTWAIT) == 0;
+}
+
+// The port's own send, in a thread of its own while this thread runs the loop that answers.
+class PortClient {
+ public:
+  PortClient(const std::string& path, pm::HWND hwnd)
+      : thread_([this, path, hwnd] {
+          ok_ = pm::sendMsgToPort(path.c_str(), hwnd, kAsk, 5, 1, &result_, 5000);
+          done_ = true;
+        }) {}
+  ~PortClient() { thread_.join(); }
+  // Runs the loop until the answer; true when it came and was 5 * 2 + 1.
+  bool answered() {
+    testsupport::pumpUntil([this] { return done_.load(); }, 10000);
+    return done_ && ok_ && result_ == 11;
+  }
+
+ private:
+  std::atomic<bool> done_{false};
+  bool ok_ = false;
+  pm::MRESULT result_ = 0;
+  std::thread thread_;
+};
+
+// Clients that connect and send nothing are dropped after the port's limit, while a client
+// that sends its message meanwhile is answered at once.
+TEST_F(IpcSend, SilentConnectionsAreDroppedWhileOthersAreAnswered) {
+  pm::HWND hwnd = makeRecorder();
+  ASSERT_TRUE(pm::openMessagePort());
+  std::string path = pm::messagePortPath(getpid());
+  gint64 start = g_get_monotonic_time();
+  std::vector<int> silent;
+  for (int i = 0; i < 3; ++i) silent.push_back(connectSilently(path));
+  for (int fd : silent) ASSERT_GE(fd, 0);
+  {
+    PortClient good(path, hwnd);
+    EXPECT_TRUE(good.answered());
+  }
+  EXPECT_EQ(got.size(), 1u);
+  ASSERT_TRUE(testsupport::pumpUntil([&] {
+    for (int fd : silent)
+      if (!closedByPort(fd)) return false;
+    return true;
+  }, pm::portRequestLimitMs + 5000));
+  // The limit counts from the port's accept, which came after the connect.
+  EXPECT_GE(g_get_monotonic_time() - start, gint64(pm::portRequestLimitMs) * 1000);
+  for (int fd : silent) close(fd);
+  pm::destroyWindow(hwnd);
+}
+
+// Beyond the connections the port keeps waiting, new ones are closed at once; once the
+// silent ones have been dropped, the port answers again.
+TEST_F(IpcSend, AFloodOfSilentConnectionsIsBounded) {
+  pm::HWND hwnd = makeRecorder();
+  ASSERT_TRUE(pm::openMessagePort());
+  std::string path = pm::messagePortPath(getpid());
+  gint64 start = g_get_monotonic_time();
+  std::vector<int> silent;
+  for (int i = 0; i < pm::portWaitingLimit + 3; ++i) {
+    silent.push_back(connectSilently(path));
+    ASSERT_GE(silent.back(), 0);
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  }
+  ASSERT_TRUE(testsupport::pumpUntil([&] {
+    for (size_t i = pm::portWaitingLimit; i < silent.size(); ++i)
+      if (!closedByPort(silent[i])) return false;
+    return true;
+  }));
+  if (g_get_monotonic_time() - start < gint64(pm::portRequestLimitMs) * 500) {
+    for (int i = 0; i < pm::portWaitingLimit; ++i) EXPECT_FALSE(closedByPort(silent[i])) << i;
+  }
+  ASSERT_TRUE(testsupport::pumpUntil([&] { return closedByPort(silent[0]); },
+                                     pm::portRequestLimitMs + 5000));
+  testsupport::pumpFor(100);
+  {
+    PortClient good(path, hwnd);
+    EXPECT_TRUE(good.answered());
+  }
+  for (int fd : silent) close(fd);
+  pm::destroyWindow(hwnd);
+}
+
+// A message of any other size than a request is refused and its connection closed without
+// an answer, even with a request's header at its start.
+TEST_F(IpcSend, MessageOfAnotherSizeIsRefusedAndDropped) {
+  pm::HWND hwnd = makeRecorder();
+  ASSERT_TRUE(pm::openMessagePort());
+  std::string path = pm::messagePortPath(getpid());
+  struct Case {
+    size_t bytes;
+    bool answered;
+  } cases[] = {{sizeof(RawRequest), true},
+               {sizeof(RawRequest) - 1, false},
+               {sizeof(RawRequest) + 1, false},
+               {pm::shareBlockBytes, false},
+               {100000, false}};
+  for (const Case& c : cases) {
+    got.clear();
+    std::vector<char> packet(c.bytes, 'x');
+    RawRequest req;
+    req.hwnd = hwnd;
+    req.msg = kAsk;
+    req.mp1 = 5;
+    req.mp2 = 1;
+    memcpy(packet.data(), &req, std::min(sizeof req, packet.size()));
+    int fd = connectSilently(path);
+    ASSERT_GE(fd, 0);
+    int buffer = 2 * int(c.bytes) + 4096;
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+    ASSERT_EQ(send(fd, packet.data(), packet.size(), MSG_NOSIGNAL), ssize_t(c.bytes)) << c.bytes;
+    RawReply reply{};
+    ssize_t n = -1;
+    ASSERT_TRUE(testsupport::pumpUntil([&] {
+      n = recv(fd, &reply, sizeof reply, MSG_DONTWAIT);
+      return n >= 0;
+    }, 5000)) << c.bytes;
+    close(fd);
+    EXPECT_EQ(n, c.answered ? ssize_t(sizeof reply) : 0) << c.bytes;
+    EXPECT_EQ(reply.result, c.answered ? 11 : 0) << c.bytes;
+    EXPECT_EQ(got.size(), c.answered ? 1u : 0u) << c.bytes;
+  }
+  pm::destroyWindow(hwnd);
 }
 
 // A forked child connects to this process's port, as the same user or as another one.

@@ -143,6 +143,110 @@ TEST_F(WindowCore, SendsBetweenTwoThreadsWaitingOnEachOtherAreAnswered) {
   worker.join();
 }
 
+// A worker's window that answers WM_USER + 1 with mp1 + 1 and, after a few posts, ends
+// its thread's loop by itself, so that the end races whatever other threads still ask.
+std::atomic<int> postsUntilQuit{0};
+MRESULT endingProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
+  if (msg == WM_USER + 1) return mp1 + 1;
+  if (msg == WM_USER) {
+    if (postsUntilQuit.fetch_sub(1) == 1) postQueueMsg(WM_QUIT);
+    return 0;
+  }
+  return defWindowProc(hwnd, msg, mp1, mp2);
+}
+
+// Posts, sends from a thread without a queue and sends from a thread with one keep coming
+// while the window's thread takes WM_QUIT, destroys its window and its queue. Each round
+// is a fresh race; a call that lost it is refused (false or 0), one that won is answered,
+// and no caller is left waiting.
+TEST(QueueLifetime, CallsRacingTheOwnersEndAreAnsweredOrRefused) {
+  registerClass("EndingWorker", endingProc, 0, 0);
+  for (int round = 0; round < 300; ++round) {
+    postsUntilQuit = 1 + round % 8;
+    std::atomic<HWND> h{0};
+    std::atomic<int> wrongAnswers{0};
+    std::thread owner([&] {
+      createMsgQueue();
+      h = createWindow(HWND_OBJECT, "EndingWorker", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 0);
+      QMSG q;
+      while (getMsg(&q)) dispatchMsg(&q);
+      destroyWindow(h);
+      destroyMsgQueue();
+    });
+    while (h == 0u) std::this_thread::yield();
+    HWND target = h;
+    auto asker = [&](bool ownQueue) {
+      if (ownQueue) createMsgQueue();
+      while (isWindow(target)) {
+        MRESULT r = sendMsg(target, WM_USER + 1, 5, 0);
+        if (r != 6 && r != 0) ++wrongAnswers;
+      }
+      if (ownQueue) destroyMsgQueue();
+    };
+    std::thread poster([&] {
+      while (postMsg(target, WM_USER, 0, 0)) {
+      }
+    });
+    std::thread bareSender(asker, false);
+    std::thread queuedSender(asker, true);
+    poster.join();
+    bareSender.join();
+    queuedSender.join();
+    owner.join();
+    ASSERT_EQ(wrongAnswers, 0) << "round " << round;
+    EXPECT_FALSE(postMsg(target, WM_USER, 0, 0));
+    EXPECT_EQ(sendMsg(target, WM_USER + 1, 5, 0), 0);
+  }
+}
+
+// Workers set the text of a main-thread window (carried to the main thread) and try to
+// start a timer on it (refused: timers belong to the owner) while the main thread destroys
+// the window; their last calls fail instead of looking at the freed window.
+TEST(QueueLifetime, CallsOnTheOwnerRacingTheWindowsEndFail) {
+  registerClass("EndingWorker", endingProc, 0, 0);
+  for (int round = 0; round < 300; ++round) {
+    HWND h = createWindow(HWND_OBJECT, "EndingWorker", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 0);
+    std::atomic<int> applied{0}, done{0};
+    std::atomic<bool> timerStarted{false};
+    std::thread texter([&] {
+      while (setWindowText(h, "text")) ++applied;
+      ++done;
+    });
+    auto askForTimers = [&] {
+      while (isWindow(h))
+        if (startTimer(h, 1, 1000)) timerStarted = true;
+      ++done;
+    };
+    std::thread timerAsker(askForTimers), secondTimerAsker(askForTimers);
+    ASSERT_TRUE(pumpUntil([&] { return applied > round % 4; }, 5000));
+    destroyWindow(h);
+    ASSERT_TRUE(pumpUntil([&] { return done == 3; }, 5000));
+    texter.join();
+    timerAsker.join();
+    secondTimerAsker.join();
+    EXPECT_FALSE(timerStarted);
+    EXPECT_FALSE(setWindowText(h, "text"));
+  }
+}
+
+// A thread that ends its queue but leaves its window: the window stays, and what others
+// post or send to it is refused instead of reaching the queue that is gone.
+TEST(QueueLifetime, AWindowWhoseThreadEndedItsQueueRefusesPostsAndSends) {
+  registerClass("EndingWorker", endingProc, 0, 0);
+  HWND left = 0;
+  std::thread owner([&] {
+    createMsgQueue();
+    left = createWindow(HWND_OBJECT, "EndingWorker", "", 0, 0, 0, 0, 0, 0, HWND_TOP, 0);
+    destroyMsgQueue();
+  });
+  owner.join();
+  ASSERT_TRUE(isWindow(left));
+  EXPECT_FALSE(postMsg(left, WM_USER, 0, 0));
+  EXPECT_EQ(sendMsg(left, WM_USER + 1, 5, 0), 0);
+  std::thread bareSender([&] { EXPECT_EQ(sendMsg(left, WM_USER + 1, 5, 0), 0); });
+  bareSender.join();
+}
+
 TEST_F(WindowCore, TimersTickWithTheirIdUntilStopped) {
   ASSERT_EQ(startTimer(top, 124, 20), 124u);
   ASSERT_TRUE(pumpUntil([&] { return messagesOf(top, {WM_TIMER}).size() >= 3; }));
