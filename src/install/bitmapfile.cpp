@@ -65,17 +65,19 @@ bool readHeader(const uint8_t* info, uint32_t infoLength, Header* h) {
          h->height <= kLargestSide && h->width * h->height <= kLargestArea;
 }
 
-// Bytes of the colour table (and of the Windows colour masks) that follow the header.
-uint64_t tableBytes(const Header& h) {
-  uint64_t entries = 0;
+// Entries of the colour table that follows the header.
+uint64_t tableEntries(const Header& h) {
   if (h.bitCount <= 8) {
     uint64_t full = uint64_t(1) << h.bitCount;
-    entries = h.colorsUsed > 0 && h.colorsUsed < full ? h.colorsUsed : full;
-  } else {
-    entries = h.colorsUsed;
+    return h.colorsUsed > 0 && h.colorsUsed < full ? h.colorsUsed : full;
   }
+  return h.colorsUsed;
+}
+
+// Bytes of the colour table and of the Windows colour masks.
+uint64_t tableBytes(const Header& h) {
   uint64_t masks = h.infoLength == 40 && h.compression == kBitFields ? 12 : 0;
-  return entries * (h.oldKind ? 3 : 4) + masks;
+  return tableEntries(h) * (h.oldKind ? 3 : 4) + masks;
 }
 
 }  // namespace
@@ -124,6 +126,12 @@ pm::HBITMAP BitmapFromFileData(const uint8_t* data, size_t size) {
   bmp.insert(bmp.end(), data + info, data + info + std::min<uint32_t>(infoLength, headerOut));
   bmp.resize(headerAt + headerOut, 0);
   bmp[headerAt] = uint8_t(headerOut);
+  // The loader takes the colours it is told of: the table as checked, none beyond it.
+  if (!h.oldKind) {
+    const uint32_t entries = uint32_t(tableEntries(h));
+    for (int i = 0; i < 4; ++i) bmp[headerAt + 32 + i] = uint8_t(entries >> (8 * i));
+    std::fill_n(bmp.begin() + long(headerAt) + 36, 4, 0);   // the important colours
+  }
   bmp.insert(bmp.end(), data + tableAt, data + tableAt + table);
   bmp.insert(bmp.end(), data + pixelsAt, data + pixelsAt + pixels);
 

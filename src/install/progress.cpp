@@ -36,8 +36,9 @@ void showPercent(HWND dlg, int64_t percent) {
   setDlgItemText(dlg, ID_PERCENT, text);
   SWP outline{};
   queryWindowPos(windowFromId(dlg, ID_OUTLINE), &outline);
-  setWindowPos(windowFromId(dlg, ID_BAR), 0, 0, 0, int32_t(percent * outline.cx / 100), outline.cy,
-               SWP_SIZE);
+  // An entry field cannot be drawn without width: the empty bar is hidden instead.
+  int32_t cx = int32_t(percent * outline.cx / 100);
+  setWindowPos(windowFromId(dlg, ID_BAR), 0, 0, 0, cx, outline.cy, SWP_SIZE | (cx > 0 ? SWP_SHOW : SWP_HIDE));
 }
 
 // How the run ended: the phase text, an empty item and the button's new text.
@@ -53,9 +54,9 @@ MRESULT progressInit(HWND dlg) {
   install.workerEnded = install.stopAsked = false;
   setRunning(true);
   setWindowText(dlg, ("Installing - " + std::string(install.script.productName)).c_str());
-  setDlgItemText(dlg, ID_PERCENT, "0%");
   setPresParam(windowFromId(dlg, ID_BAR), PP_BACKGROUNDCOLORINDEX, CLR_DARKBLUE);
-  setWindowPos(windowFromId(dlg, ID_BAR), 0, 0, 0, 0, 0, SWP_SIZE);
+  showPercent(dlg, 0);
+  setDlgItemText(dlg, ID_PERCENT, "0%");
   install.workerThread = beginThread(InstallRun, nullptr, kWorkerStack);
   if (install.workerThread <= 0) {
     install.workerEnded = true;
