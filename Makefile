@@ -5,7 +5,7 @@ JOBS    ?= $(shell nproc)
 # A user's data never goes into the sources: make run keeps it in a folder of its own.
 RUNHOME ?= $(HOME)/.local/share/korvid-dev
 
-.PHONY: all deps build run test bench fuzz clean
+.PHONY: all deps build run test bench fuzz package clean
 
 all: build
 
@@ -29,6 +29,11 @@ bench: build
 # The profile reader under libFuzzer for FUZZ_SECONDS (default ten minutes).
 fuzz:
 	@bash bench/fuzz.sh $(BUILD)
+
+# The Debian package, built by CPack in the build folder; its dependencies are the
+# packages of the libraries Korvid loads.
+package: build
+	@cd $(BUILD) && cpack -G DEB
 
 clean:
 	rm -rf $(BUILD)

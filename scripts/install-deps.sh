@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   cups cups-client cups-bsd cups-filters
   fonts-dejavu-core
+  desktop-file-utils
 )
 
 missing=()

@@ -624,6 +624,23 @@ HBITMAP loadBitmap(HPS, uint32_t module, uint32_t id, int32_t cx, int32_t cy) {
   return new Bitmap{pb};
 }
 
+HBITMAP createBitmapFromBmp(const void* data, size_t size) {
+  if (!data || size == 0) return nullptr;
+  GError* error = nullptr;
+  GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("bmp", &error);
+  if (!loader) {
+    g_clear_error(&error);
+    return nullptr;
+  }
+  bool ok = gdk_pixbuf_loader_write(loader, static_cast<const guchar*>(data), size, &error);
+  ok = gdk_pixbuf_loader_close(loader, ok ? &error : nullptr) && ok;
+  g_clear_error(&error);
+  GdkPixbuf* pb = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
+  if (pb) g_object_ref(pb);
+  g_object_unref(loader);
+  return pb ? new Bitmap{pb} : nullptr;
+}
+
 bool deleteBitmap(HBITMAP hbm) {
   if (!hbm) return false;
   g_object_unref(hbm->pixbuf);

@@ -1,6 +1,7 @@
 // Presentation spaces: drawing on cairo with colour indexes, lines, boxes, text and
 // bitmaps, in the window's coordinates (origin bottom left, y upwards, pixels).
 #pragma once
+#include <cstddef>
 #include <string>
 #include "platform/pmtypes.h"
 
@@ -70,6 +71,10 @@ bool queryTextBox(HPS hps, const char* text, int32_t* cx, int32_t* cy);
 
 // Bitmaps: from the compiled-in resources (module 0 = the program) or created.
 HBITMAP loadBitmap(HPS hps, uint32_t module, uint32_t id, int32_t cx = 0, int32_t cy = 0);
+// A bitmap decoded from the bytes of a BMP file that begins with "BM"; nullptr when the
+// image loader refuses them. The loader fills what a cut file lacks, so a caller that
+// must have every scan line checks the length itself. Any thread.
+HBITMAP createBitmapFromBmp(const void* data, size_t size);
 bool deleteBitmap(HBITMAP hbm);
 bool queryBitmapSize(HBITMAP hbm, int32_t* cx, int32_t* cy);
 enum { DBM_NORMAL = 0, DBM_INVERT = 1, DBM_HALFTONE = 2, DBM_STRETCH = 4 };
