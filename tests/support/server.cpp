@@ -1,5 +1,5 @@
-// The engine tests' HTTP server on libsoup.
-#include "engine/server.h"
+// The tests' HTTP server on libsoup.
+#include "support/server.h"
 
 namespace testsupport {
 namespace {

@@ -1,5 +1,5 @@
-// A small HTTP server on 127.0.0.1 for the engine's tests: fixed answers by path, slow
-// answers sent in pieces, and a count of the requests each path received.
+// A small HTTP server on 127.0.0.1 for the tests that load pages: fixed answers by path,
+// slow answers sent in pieces, and a count of the requests each path received.
 #pragma once
 #include <libsoup/soup.h>
 
