@@ -94,22 +94,22 @@ extern "C" int32_t wxViewQueryLinkURLLen(HWND view, const WXLinkRef* link) {
   return url ? static_cast<int32_t>(std::min<size_t>(url->size(), 0xFFFF)) : 0;
 }
 
+// Only a navigation the page started has a request record: the browser passes it back to
+// resolve that navigation. A link is loaded by its address alone, so that the browser
+// loads it without reload and a link within the page shown only moves there.
 extern "C" int32_t wxViewQueryLinkRequestLen(HWND view, const WXLinkRef* link) {
   View* v = viewOf(view);
-  return v && linkUrl(v, link) ? static_cast<int32_t>(sizeof(WXLoadRequest)) : 0;
+  return v && link == WXLINK_PENDING && v->pending.id ? static_cast<int32_t>(sizeof(WXLoadRequest)) : 0;
 }
 
 extern "C" int32_t wxViewQueryLinkRequest(HWND view, const WXLinkRef* link, void* buffer, uint32_t size) {
   View* v = viewOf(view);
-  const std::string* url = v ? linkUrl(v, link) : nullptr;
-  if (!url || !buffer || !size) return -1;
+  if (!v || link != WXLINK_PENDING || !v->pending.id || !buffer || !size) return -1;
   WXLoadRequest req{};
   req.magic = WXREQUEST_MAGIC;
-  if (link == WXLINK_PENDING) {
-    req.pendingId = v->pending.id;
-    req.method = v->pending.method;
-  }
-  g_strlcpy(req.url, url->c_str(), sizeof req.url);
+  req.pendingId = v->pending.id;
+  req.method = v->pending.method;
+  g_strlcpy(req.url, v->pending.url.c_str(), sizeof req.url);
   memcpy(buffer, &req, std::min<size_t>(size, sizeof req));
   return 0;
 }

@@ -706,21 +706,51 @@ void followPending(View* v) {
   }
 }
 
+// The element a fragment names, brought into view in the engine's own script world.
+constexpr const char* kShowPlace =
+    "var name = f; try { name = decodeURIComponent(f); } catch (e) {}"
+    "var e = name ? document.getElementById(name) || document.getElementsByName(name)[0] : null;"
+    "if (e) e.scrollIntoView(); else if (!name || name.toLowerCase() === 'top') scrollTo(0, 0);"
+    "return 0;";
+
+// WebKit moves to another place of the page shown by itself, but would fetch the page
+// again for the place it already shows; that one is scrolled to here.
+void moveWithinPage(View* v, const std::string& address, const std::string& shown) {
+  const std::string place = address.substr(address.find('#') + 1);
+  const size_t at = shown.find('#');
+  if (at == std::string::npos || shown.compare(at + 1, std::string::npos, place) != 0) {
+    webkit_web_view_load_uri(v->web, address.c_str());
+    return;
+  }
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&args, "{sv}", "f", g_variant_new_string(place.c_str()));
+  webkit_web_view_call_async_javascript_function(v->web, kShowPlace, -1, g_variant_builder_end(&args), "korvid",
+                                                 nullptr, nullptr, nullptr, nullptr);
+}
+
 void loadAddress(View* v, const std::string& address, bool reload) {
   dropPending(v);
-  bool fragmentOnly = !reload && sameDocument(v, address);
+  // A place within the page shown is only moved to, even with reload asked for: a fetch
+  // would send a form again. Reload of the page shown itself, at its place, reloads it.
+  const char* uri = webkit_web_view_get_uri(v->web);
+  const std::string shown = uri ? uri : "";
+  bool fragmentOnly = sameDocument(v, address) && !(reload && address == shown);
   beginLoad(v, address);
   if (!g_uri_peek_scheme(address.c_str())) {
     endLoadLater(v, -1, named("The address is not valid.", address));
     return;
   }
-  const char* current = webkit_web_view_get_uri(v->web);
-  if (reload && current && normalizeUrl(current) == v->expected) webkit_web_view_reload(v->web);
+  if (fragmentOnly) {
+    // Nothing is loaded, so nothing else would end it.
+    moveWithinPage(v, address, shown);
+    endLoadLater(v, 0, "");
+    return;
+  }
+  if (reload && !shown.empty() && normalizeUrl(shown) == v->expected) webkit_web_view_reload(v->web);
   else webkit_web_view_load_uri(v->web, address.c_str());
   // WebKit's own form of the address (escapes, a path of its own) is what its requests carry.
   if (const char* asked = webkit_web_view_get_uri(v->web)) v->expected = normalizeUrl(asked);
-  // A move within the page shown loads nothing, so nothing else would end it.
-  if (fragmentOnly) endLoadLater(v, 0, "");
 }
 
 }  // namespace

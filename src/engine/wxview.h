@@ -42,8 +42,8 @@ typedef struct WXInitData {
 } WXInitData;
 
 // A load request. The browser fills only the scroll position and the prepared mail text;
-// a record that the engine hands out for a link is passed back unchanged apart from the
-// position.
+// a record that the engine hands out for the navigation pending is passed back unchanged
+// apart from the position.
 typedef struct WXLoadRequest {
   uint32_t magic;           // WXREQUEST_MAGIC in records of the engine
   uint32_t pendingId;       // the navigation the record stands for
@@ -136,8 +136,9 @@ typedef struct WXExtensionRec {
 uint16_t wxQueryVersion(void);   // WebKit's major version in the high byte, minor in the low
 // Starts a load that ends with WXM_LOADDONE (once). An address is cut to 255 characters.
 // request: nullptr; one of the browser with a scroll position restored after the load
-// (and for "mailto:" a prepared text); or one the engine handed out for a link, which
-// resolves the navigation pending with WXM_FOLLOWPENDING. reload 1 reloads the page shown.
+// (and for "mailto:" a prepared text); or one the engine handed out, which resolves the
+// navigation pending with WXM_FOLLOWPENDING. reload 1 reloads the page shown; a place
+// within the page shown is only moved to, whatever reload says.
 int32_t wxViewLoadURL(pm::HWND view, const char* url, int32_t reload, const WXLoadRequest* request);
 int32_t wxViewQueryBusy(pm::HWND view);   // 1 from wxViewLoadURL until its WXM_LOADDONE
 // Saves the page shown from WebKit's copy, any other address by downloading it; the end
@@ -157,6 +158,7 @@ int32_t wxViewQueryStatus(pm::HWND view);   // WXSTATUS_END after a search ran p
 int32_t wxViewQueryLinkAt(pm::HWND view, int32_t x, int32_t y, WXLinkRef* link);
 int32_t wxViewQueryLinkURL(pm::HWND view, const WXLinkRef* link, char* buffer, uint32_t size);
 int32_t wxViewQueryLinkURLLen(pm::HWND view, const WXLinkRef* link);       // 0 = none
+// Only the navigation pending (WXLINK_PENDING) has a request record; links have none.
 int32_t wxViewQueryLinkRequest(pm::HWND view, const WXLinkRef* link, void* buffer, uint32_t size);
 int32_t wxViewQueryLinkRequestLen(pm::HWND view, const WXLinkRef* link);   // 0 = none
 int32_t wxViewQueryURL(pm::HWND view, char* buffer, uint32_t size);     // empty before a page

@@ -35,10 +35,11 @@ TEST_F(EngineNavigation, LinkClickIsReportedAndNotFollowed) {
   ASSERT_EQ(wxViewQueryLinkURL(view, &link, url, sizeof url), 0);
   EXPECT_EQ(std::string(url), fileUrl("second.html"));
   EXPECT_EQ(wxViewQueryLinkURLLen(view, &link), static_cast<int32_t>(strlen(url)));
-  ASSERT_EQ(wxViewQueryLinkRequestLen(view, &link), 296);
+  // A link has no request record: the browser loads its address.
+  EXPECT_EQ(wxViewQueryLinkRequestLen(view, &link), 0);
   WXLoadRequest req{};
-  ASSERT_EQ(wxViewQueryLinkRequest(view, &link, &req, sizeof req), 0);
-  EXPECT_EQ(load(url, 1, &req), 0);
+  EXPECT_EQ(wxViewQueryLinkRequest(view, &link, &req, sizeof req), -1);
+  EXPECT_EQ(load(url), 0);
   EXPECT_EQ(currentUrl(), fileUrl("second.html"));
 }
 
@@ -87,6 +88,60 @@ TEST_F(EngineNavigation, FormPostIsPendingThenSentOnceByTheBrowser) {
   char title[256];
   wxViewQueryTitle(view, title, sizeof title);
   EXPECT_STREQ(title, "posted");
+}
+
+// A link within the page shown scrolls to its place and fetches nothing, here on the result
+// of a form post, which a fetch would send again.
+TEST_F(EngineNavigation, FragmentLinkMovesWithinThePageAndSendsNothing) {
+  server->set("/form2", Answer{"text/html",
+                               "<body style='margin:0'><form method=post action='/post2'>"
+                               "<input type=hidden name=n value=1>"
+                               "<button style='position:absolute;left:0;top:0;width:200px;height:80px'>Go</button>"
+                               "</form></body>"});
+  server->set("/post2", Answer{"text/html", "<title>posted</title><body style='margin:0'>"
+                                            "<a href='#sec' style='position:absolute;left:0;top:0;width:200px;"
+                                            "height:40px'>Down</a><div style='height:4000px'></div>"
+                                            "<p id=sec>Section</p><p id=other>Other</p></body>"});
+  ASSERT_EQ(load(server->url("/form2")), 0);
+  notes.clear();
+  click(50, 40);
+  ASSERT_TRUE(pumpUntil([&] { return count(WXM_FOLLOWPENDING) == 1; }, 3000));
+  WXLoadRequest req{};
+  ASSERT_EQ(wxViewQueryLinkRequestLen(view, WXLINK_PENDING), 296);
+  ASSERT_EQ(wxViewQueryLinkRequest(view, WXLINK_PENDING, &req, sizeof req), 0);
+  ASSERT_EQ(load(server->url("/post2"), 1, &req), 0);
+  ASSERT_EQ(server->hits("/post2"), 1);
+  auto scrollY = [&] {
+    WXLoadRequest pos{};
+    return wxViewQueryDocPos(view, &pos) == 0 ? pos.scrollY : -1;
+  };
+  // Twice, as the browser follows a click: a link carries no request record of its own.
+  for (int i = 0; i < 2; i++) {
+    SCOPED_TRACE(i);
+    script("scrollTo(0, 0); return 0;");
+    notes.clear();
+    click(50, 20);
+    ASSERT_TRUE(pumpUntil([&] { return count(WXM_CLICKED) > 0 && last(WXM_CLICKED)->click.kind == WXCLICK_LINK; }, 3000));
+    const WXClick c = last(WXM_CLICKED)->click;
+    WXLinkRef link{};
+    ASSERT_EQ(wxViewQueryLinkAt(view, c.x, c.y, &link), 0);
+    char url[256];
+    ASSERT_EQ(wxViewQueryLinkURL(view, &link, url, sizeof url), 0);
+    EXPECT_EQ(std::string(url), server->url("/post2#sec"));
+    EXPECT_EQ(wxViewQueryLinkRequestLen(view, &link), 0);
+    EXPECT_EQ(load(url), 0);
+    EXPECT_GT(scrollY(), 3000);
+    EXPECT_EQ(server->hits("/post2"), 1);
+  }
+  // Whatever the reload flag says.
+  script("scrollTo(0, 0); return 0;");
+  EXPECT_EQ(load(server->url("/post2#other"), 1), 0);
+  EXPECT_GT(scrollY(), 3000);
+  EXPECT_EQ(currentUrl(), server->url("/post2#other"));
+  EXPECT_EQ(server->hits("/post2"), 1);
+  // The page shown itself reloads, as the browser's Reload asks.
+  EXPECT_EQ(load(currentUrl(), 1), 0);
+  EXPECT_EQ(server->hits("/post2"), 2);
 }
 
 TEST_F(EngineNavigation, ScriptNavigationIsPending) {
