@@ -22,8 +22,6 @@ std::string named(const std::string& text, const std::string& name) {
 
 namespace {
 
-gpointer dataOf(HWND hwnd) { return GUINT_TO_POINTER(hwnd); }
-View* viewOfData(gpointer data) { return viewOf(GPOINTER_TO_UINT(data)); }
 
 bool startsWith(const std::string& s, const char* prefix) {
   return g_ascii_strncasecmp(s.c_str(), prefix, strlen(prefix)) == 0;
@@ -104,6 +102,7 @@ void loadChangedCb(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
       v->links.clear();
       v->clickUrl.clear();
       v->hoverKnown = false;
+      v->findText.clear();
       break;
     case WEBKIT_LOAD_FINISHED:
       if (v->started) finishedCb(v);

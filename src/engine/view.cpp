@@ -14,8 +14,6 @@ constexpr const char* kDocClass = "WXDocWC";
 constexpr const char* kScriptWorld = "korvid";
 constexpr int kScriptTimeoutMs = 5000;
 
-gpointer dataOf(HWND hwnd) { return GUINT_TO_POINTER(hwnd); }
-View* viewOfData(gpointer data) { return viewOf(GPOINTER_TO_UINT(data)); }
 
 // GDK coordinates of the web view as the document area's, origin bottom left.
 pm::MPARAM docPoint(View* v, double x, double y) {
@@ -166,6 +164,7 @@ void viewDestroy(View* v) {
     g_clear_object(&v->hereDownload);
   }
   g_signal_handlers_disconnect_by_data(v->web, data);
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(v->web), data);
   g_signal_handlers_disconnect_by_data(v->context, data);
   g_signal_handlers_disconnect_by_data(v->content, data);
   webkit_web_view_stop_loading(v->web);
@@ -298,6 +297,7 @@ WebKitWebView* webOf(View* v) {
   gtk_widget_show(GTK_WIDGET(v->web));
   connectInputSignals(v);
   connectLoadSignals(v);
+  connectFindSignals(v);
   applyOptions(v);
   return v->web;
 }

@@ -94,6 +94,13 @@ struct View : pm::detail::Extension {
 
   std::vector<std::pair<intptr_t, std::string>> messages;
   intptr_t nextMessage = 1;
+
+  // Text search: what WebKit's find controller holds, and its answers as they come.
+  std::string findText;               // the text it searches on from the match shown; empty: none
+  bool findWraps = false;             // it holds the wrapping of a backward search from the bottom
+  int32_t findStep = 0;
+  uint32_t findAsked = 0, findAnswered = 0;
+  bool findHit = false;               // the last answer
   int32_t status = 0;
 
   WXProgress progress[WXPROGRESS_RECORDS] = {};
@@ -114,6 +121,9 @@ struct View : pm::detail::Extension {
 
 // The view record of a view window; nullptr for other windows and once it is gone.
 View* viewOf(HWND hwnd);
+// Signal handlers get the view's window handle, so that a view gone meanwhile is seen.
+inline gpointer dataOf(HWND hwnd) { return GUINT_TO_POINTER(hwnd); }
+inline View* viewOfData(gpointer data) { return viewOf(GPOINTER_TO_UINT(data)); }
 // The web view, made with the engine's own website data in the cache folder on first use.
 WebKitWebView* webOf(View* v);
 // Sends a notification to the view's owner.
@@ -148,6 +158,8 @@ std::string fileToReplace(const std::string& name, int* existingMode);
 // options.cpp
 void applyOptions(View* v);
 void applyCursor(View* v);
+// links.cpp
+void connectFindSignals(View* v);
 // anim.cpp
 void sendAnimation(View* v);
 

@@ -65,9 +65,9 @@ typedef struct WXLinkRef {
 // The link reference of the navigation pending with WXM_FOLLOWPENDING.
 #define WXLINK_PENDING ((const WXLinkRef*)(intptr_t)-1)
 
-// A match of wxViewFind: its number in document order.
+// A match of wxViewFind: the steps taken to it since the search from the top.
 typedef struct WXTextPos {
-  int32_t match;
+  int32_t step;
   int32_t reserved;
 } WXTextPos;
 
@@ -148,11 +148,13 @@ int32_t wxViewStop(pm::HWND view);        // the load under way ends with WXM_LO
 // Prints the page shown on the job's queue; WXM_PRINTDONE at the end, after a WXM_ERROR
 // when the job failed.
 int32_t wxViewPrint(pm::HWND view, const WXPrintJob* job, uint32_t size);
-// Marks the next match after start (before it when backward) or, without start, the first
-// (the last when backward); -1 when there is none, see wxViewQueryStatus.
+// Selects and shows the first match (the last when backward) in the page and its frames,
+// or with start the next match after the one shown (before it when backward), ignoring
+// case; one step of WebKit's search each call. -1 when there is none, see wxViewQueryStatus.
 int32_t wxViewFind(pm::HWND view, int32_t backward, const WXTextPos* start, WXTextPos* found,
                    const char* text);
-int32_t wxViewQueryStatus(pm::HWND view);   // WXSTATUS_END after a search ran past the end
+// WXSTATUS_END after a search from a match ran past the end; 0 after a search from the top.
+int32_t wxViewQueryStatus(pm::HWND view);
 // Links: x, y in document area coordinates; the reference stays valid while the page is
 // shown. WXLINK_PENDING names the navigation of the last WXM_FOLLOWPENDING.
 int32_t wxViewQueryLinkAt(pm::HWND view, int32_t x, int32_t y, WXLinkRef* link);
