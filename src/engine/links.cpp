@@ -5,11 +5,21 @@
 #include "engine/view.h"
 
 namespace engine {
+
+const char* const kLinkAtScript =
+    "var d = document, e = null;"
+    "for (var depth = 0; depth < 8; depth++) {"
+    "  e = d.elementFromPoint(x, y);"
+    "  if (!e || !/^I?FRAME$/.test(e.tagName)) break;"
+    "  var inner = null; try { inner = e.contentDocument; } catch (err) {}"
+    "  if (!inner) break;"
+    "  var r = e.getBoundingClientRect(); x -= r.left + e.clientLeft; y -= r.top + e.clientTop; d = inner;"
+    "}"
+    "var a = e && e.closest('a[href],area[href]');"
+    "return a ? a.href : '';";
+
 namespace {
 
-constexpr const char* kLinkAt =
-    "var e = document.elementFromPoint(x, y); var a = e && e.closest('a[href],area[href]');"
-    "return a ? a.href : '';";
 
 constexpr int kFindTimeoutMs = 5000;
 // Matches WebKit highlights at a search from the top, a bound on its cost; steps from a
@@ -125,7 +135,7 @@ extern "C" int32_t wxViewQueryLinkAt(HWND view, int32_t x, int32_t y, WXLinkRef*
   int height = gtk_widget_get_allocated_height(GTK_WIDGET(v->web));
   int gx = x, gy = height - 1 - y;
   // The click and the pointer that the owner has just heard of are answered at once.
-  if (!v->clickUrl.empty() && x == v->clickX && y == v->clickY) {
+  if (v->clickKnown && x == v->clickX && y == v->clickY) {
     url = v->clickUrl;
   } else if (v->hoverKnown && gx == static_cast<int>(v->motionX) && gy == static_cast<int>(v->motionY)) {
     url = v->hoverUrl;
@@ -134,7 +144,7 @@ extern "C" int32_t wxViewQueryLinkAt(HWND view, int32_t x, int32_t y, WXLinkRef*
     g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&args, "{sv}", "x", g_variant_new_int32(gx));
     g_variant_builder_add(&args, "{sv}", "y", g_variant_new_int32(gy));
-    auto json = runScript(v, kLinkAt, g_variant_builder_end(&args));
+    auto json = runScript(v, kLinkAtScript, g_variant_builder_end(&args));
     if (!json || !(v = viewOf(view))) return -1;
     url = jsonString(*json);
   }

@@ -100,6 +100,7 @@ void loadChangedCb(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
       v->pageSerial++;
       v->title.clear();
       v->links.clear();
+      v->clickKnown = false;
       v->clickUrl.clear();
       v->hoverKnown = false;
       v->findText.clear();
@@ -172,16 +173,6 @@ void resourceStartedCb(WebKitWebView* web, WebKitWebResource* resource, WebKitUR
 
 // ---- Navigation held for the browser ----
 
-void reportClick(View* v, const std::string& uri, int button) {
-  v->clickUrl = uri;
-  int height = gtk_widget_get_allocated_height(GTK_WIDGET(v->web));
-  v->clickX = static_cast<int32_t>(v->pressX);
-  v->clickY = height - 1 - static_cast<int32_t>(v->pressY);
-  WXClick click{static_cast<uint16_t>(button <= 1 ? WXCLICK_LINK : WXCLICK_NOFOLLOW), 0,
-                static_cast<int16_t>(v->clickX), static_cast<int16_t>(v->clickY)};
-  notifyOwner(v, WXM_CLICKED, reinterpret_cast<pm::MPARAM>(&click));
-}
-
 void keepPending(View* v, WebKitPolicyDecision* decision, const std::string& uri, int32_t method) {
   dropPending(v);
   v->pending = Pending{decision, uri, method, v->nextPendingId++};
@@ -194,7 +185,6 @@ struct FrameProbe {
   std::string uri;
   int32_t method;
   bool link;
-  int button;
 };
 
 // Whether a click or a form belongs to a subframe, asked of the main frame in the engine's
@@ -223,7 +213,7 @@ void frameProbeCb(GObject* source, GAsyncResult* res, gpointer data) {
   } else if (probe->link) {
     webkit_policy_decision_ignore(probe->decision);
     g_object_unref(probe->decision);
-    reportClick(v, probe->uri, probe->button);
+    reportClick(v, probe->uri, WXCLICK_LINK);
   } else {
     keepPending(v, probe->decision, probe->uri, probe->method);
   }
@@ -236,20 +226,25 @@ gboolean navigationDecision(View* v, WebKitPolicyDecision* decision, bool newWin
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   std::string uri = webkit_uri_request_get_uri(request);
   int button = static_cast<int>(webkit_navigation_action_get_mouse_button(action));
+  auto type = webkit_navigation_action_get_navigation_type(action);
+  bool link = type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+  // The other buttons' clicks on links were told at the press: they are never followed.
+  if (link && button > 1) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   if (newWindow) {
     webkit_policy_decision_ignore(decision);
-    reportClick(v, uri, button);
+    reportClick(v, uri, WXCLICK_LINK);
     return TRUE;
   }
   if (webkit_navigation_action_is_redirect(action)) return FALSE;
   if (v->loading && v->mainAllowed && normalizeUrl(uri) == v->expected) return FALSE;
-  auto type = webkit_navigation_action_get_navigation_type(action);
-  bool link = type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
   if (!link && type != WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED && type != WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED)
     return FALSE;   // scripts and refreshes of the main frame are caught at their response
   const char* method = webkit_uri_request_get_http_method(request);
   auto* probe = new FrameProbe{v->hwnd, WEBKIT_POLICY_DECISION(g_object_ref(decision)), uri,
-                               method && !strcmp(method, "POST") ? 1 : 0, link, button};
+                               method && !strcmp(method, "POST") ? 1 : 0, link};
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&args, "{sv}", "u", g_variant_new_string(uri.c_str()));

@@ -82,10 +82,13 @@ struct View : pm::detail::Extension {
 
   // Input on the document area, in GDK coordinates.
   double pressX = -1, pressY = -1;
+  uint32_t presses = 0;               // button presses in the page so far
+  uint32_t pressReported = 0;         // the last of them that WXM_CLICKED told
   double motionX = -1, motionY = -1;
   std::string hoverUrl;               // link under the pointer at the last motion
   bool hoverKnown = false;
-  std::string clickUrl;               // link of the last click
+  bool clickKnown = false;            // the last click was reported, with clickUrl
+  std::string clickUrl;               // link of the last click, empty when none
   int32_t clickX = -1, clickY = -1;   // in document area coordinates
 
   // Links handed out for the page shown.
@@ -128,6 +131,8 @@ inline View* viewOfData(gpointer data) { return viewOf(GPOINTER_TO_UINT(data)); 
 WebKitWebView* webOf(View* v);
 // Sends a notification to the view's owner.
 pm::MRESULT notifyOwner(View* v, uint32_t msg, pm::MPARAM mp2);
+// WXM_CLICKED of the kind for the last press, with the link under it (empty: none).
+void reportClick(View* v, const std::string& link, uint16_t kind);
 // Keeps a text for wxViewQueryMessage and returns its reference.
 intptr_t keepMessage(View* v, const std::string& text);
 // Runs a script function body in the engine's own script world with named arguments (a
@@ -160,6 +165,9 @@ void applyOptions(View* v);
 void applyCursor(View* v);
 // links.cpp
 void connectFindSignals(View* v);
+// Script arguments x, y (viewport coordinates) → the address of the link there, or "";
+// it looks into the frames of the page's origin.
+extern const char* const kLinkAtScript;
 // anim.cpp
 void sendAnimation(View* v);
 

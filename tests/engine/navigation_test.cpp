@@ -20,7 +20,10 @@ TEST_F(EngineNavigation, LinkClickIsReportedAndNotFollowed) {
   ASSERT_EQ(load(fileUrl("page.html")), 0);
   notes.clear();
   click(60, 35);
-  ASSERT_TRUE(pumpUntil([&] { return count(WXM_CLICKED) == 1; }, 3000));
+  ASSERT_TRUE(pumpUntil([&] { return count(WXM_CLICKED) == 2; }, 3000));
+  // The press first, as every click; then the link to follow.
+  EXPECT_EQ(notes[std::find_if(notes.begin(), notes.end(), [](const Note& n) { return n.msg == WXM_CLICKED; }) -
+                  notes.begin()].click.kind, WXCLICK_NOFOLLOW);
   const WXClick c = last(WXM_CLICKED)->click;
   EXPECT_EQ(c.kind, WXCLICK_LINK);
   EXPECT_EQ(c.x, 60);
@@ -41,6 +44,60 @@ TEST_F(EngineNavigation, LinkClickIsReportedAndNotFollowed) {
   EXPECT_EQ(wxViewQueryLinkRequest(view, &link, &req, sizeof req), -1);
   EXPECT_EQ(load(url), 0);
   EXPECT_EQ(currentUrl(), fileUrl("second.html"));
+}
+
+// Every click in the page tells where it was and the link under it, if any, so that the
+// page's popup knows the link of the last click; only a link followed comes as kind 1.
+TEST_F(EngineNavigation, EveryClickIsReportedWithTheLinkUnderIt) {
+  server->set("/framed-link", Answer{"text/html", "<body style='margin:0'>"
+                                                 "<p style='position:absolute;top:100px'>plain</p>"
+                                                 "<iframe style='position:absolute;left:300px;top:0;border:0' "
+                                                 "srcdoc=\"<body style='margin:0'><a href='/inner' style='display:block;"
+                                                 "width:200px;height:40px'>Inner</a></body>\"></iframe></body>"});
+  ASSERT_EQ(load(server->url("/framed-link")), 0);
+  ASSERT_TRUE(pumpUntil([&] { return script("return frames[0].document.readyState;") == "\"complete\""; }, 3000));
+  static pm::WndProc previous = nullptr;
+  previous = pm::subclassWindow(pm::queryWindow(view, pm::QW_TOP),
+                                [](pm::HWND h, uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp2) -> pm::MRESULT {
+                                  if (msg == pm::WM_CONTEXTMENU) notes.push_back(Note{msg, 0});
+                                  return previous(h, msg, mp1, mp2);
+                                });
+  const struct {
+    double x, y;
+    int button;
+    std::string link;
+  } cases[] = {
+      {20, 110, 1, ""},                        // off any link
+      {320, 20, 2, server->url("/inner")},     // a link of a frame, middle button
+      {20, 110, 3, ""},                        // the right button after the middle one
+      {330, 25, 3, server->url("/inner")},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " button " + std::to_string(c.button));
+    notes.clear();
+    click(c.x, c.y, c.button);
+    ASSERT_TRUE(pumpUntil([&] { return count(WXM_CLICKED) > 0; }, 3000));
+    pumpFor(200);
+    ASSERT_EQ(count(WXM_CLICKED), 1);
+    const WXClick k = last(WXM_CLICKED)->click;
+    EXPECT_EQ(k.kind, WXCLICK_NOFOLLOW);
+    EXPECT_EQ(k.x, static_cast<int>(c.x));
+    EXPECT_EQ(k.y, 600 - 1 - static_cast<int>(c.y));
+    WXLinkRef link{};
+    char url[256] = "";
+    if (wxViewQueryLinkAt(view, k.x, k.y, &link) == 0) wxViewQueryLinkURL(view, &link, url, sizeof url);
+    EXPECT_EQ(std::string(url), c.link);
+    EXPECT_EQ(link.link == -1, c.link.empty());
+    // The right button's report comes before the page's menu is asked for.
+    if (c.button == 3) {
+      auto at = [&](uint32_t msg) {
+        return std::find_if(notes.begin(), notes.end(), [msg](const Note& n) { return n.msg == msg; }) - notes.begin();
+      };
+      ASSERT_EQ(count(pm::WM_CONTEXTMENU), 1);
+      EXPECT_LT(at(WXM_CLICKED), at(pm::WM_CONTEXTMENU));
+    }
+  }
+  EXPECT_EQ(server->hits("/inner"), 0);
 }
 
 TEST_F(EngineNavigation, LinkAtAnyPointAndNowhere) {
