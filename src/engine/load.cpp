@@ -256,6 +256,16 @@ gboolean navigationDecision(View* v, WebKitPolicyDecision* decision, bool newWin
   return TRUE;
 }
 
+// A window the page opens on the user's click or key is a link for the browser to follow,
+// as one to a new window is; no window is made. One the page opens by itself stays closed.
+GtkWidget* createCb(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  View* v = viewOfData(data);
+  if (!v || !webkit_navigation_action_is_user_gesture(action)) return nullptr;
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri && *uri && strcmp(uri, "about:blank") != 0) reportClick(v, uri, WXCLICK_LINK);
+  return nullptr;
+}
+
 const Viewer* viewerFor(const View* v, const std::string& mime, const std::string& uri) {
   std::string type = mime;
   if (type.empty() || type == "application/octet-stream") {
@@ -587,6 +597,7 @@ void connectLoadSignals(View* v) {
   g_signal_connect(v->web, "load-changed", G_CALLBACK(loadChangedCb), data);
   g_signal_connect(v->web, "load-failed", G_CALLBACK(loadFailedCb), data);
   g_signal_connect(v->web, "decide-policy", G_CALLBACK(decidePolicyCb), data);
+  g_signal_connect(v->web, "create", G_CALLBACK(createCb), data);
   g_signal_connect(v->web, "notify::estimated-load-progress", G_CALLBACK(progressCb), data);
   g_signal_connect(v->web, "resource-load-started", G_CALLBACK(resourceStartedCb), data);
   g_signal_connect(v->context, "download-started", G_CALLBACK(downloadStartedCb), data);

@@ -26,7 +26,9 @@ enum {
   WXM_ANIMFRAME = 5604      // mp2: HBITMAP of the next frame, owned by the receiver
 };
 
-// Click kinds of WXClick.
+// Click kinds of WXClick: every press of a button in the page comes as NOFOLLOW, with the
+// link under it if any (wxViewQueryLinkAt at x, y); a link to follow, clicked or opened as
+// a window on a click, comes once more as LINK.
 enum { WXCLICK_LINK = 1, WXCLICK_NOFOLLOW = 2 };
 typedef struct WXClick {
   uint16_t kind;

@@ -100,6 +100,30 @@ TEST_F(EngineNavigation, EveryClickIsReportedWithTheLinkUnderIt) {
   EXPECT_EQ(server->hits("/inner"), 0);
 }
 
+// A window the page opens on a click reaches the browser as a link to follow, as a link to
+// a new window does; one it opens by itself stays closed.
+TEST_F(EngineNavigation, WindowOpenedOnAClickIsALinkToFollow) {
+  server->set("/opener", Answer{"text/html", "<body style='margin:0'><script>window.open('/popup');</script>"
+                                             "<button onclick=\"window.open('/opened')\" style='position:absolute;"
+                                             "left:0;top:0;width:200px;height:80px'>Open</button></body>"});
+  ASSERT_EQ(load(server->url("/opener")), 0);
+  pumpFor(200);
+  EXPECT_EQ(count(WXM_CLICKED), 0);
+  notes.clear();
+  click(50, 40);
+  ASSERT_TRUE(pumpUntil([&] { return count(WXM_CLICKED) == 2; }, 3000));
+  const WXClick c = last(WXM_CLICKED)->click;
+  EXPECT_EQ(c.kind, WXCLICK_LINK);
+  WXLinkRef link{};
+  ASSERT_EQ(wxViewQueryLinkAt(view, c.x, c.y, &link), 0);
+  char url[256];
+  ASSERT_EQ(wxViewQueryLinkURL(view, &link, url, sizeof url), 0);
+  EXPECT_EQ(std::string(url), server->url("/opened"));
+  EXPECT_EQ(server->hits("/opened"), 0);
+  EXPECT_EQ(server->hits("/popup"), 0);
+  EXPECT_EQ(currentUrl(), server->url("/opener"));
+}
+
 TEST_F(EngineNavigation, LinkAtAnyPointAndNowhere) {
   ASSERT_EQ(load(fileUrl("page.html")), 0);
   WXLinkRef link{};
