@@ -497,6 +497,18 @@ void downloadFailedCb(WebKitDownload* download, GError* error, gpointer) {
   if (st->error.empty() && !st->cancelled) st->error = named(std::string(error->message) + ".", webkit_uri_request_get_uri(webkit_download_get_request(download)));
 }
 
+// WebKit finishes a download whose connection ended before the announced length as if
+// it were whole. A body of another coding arrives decoded, of another length.
+bool cutShort(WebKitDownload* download) {
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  guint64 announced = response ? webkit_uri_response_get_content_length(response) : 0;
+  if (!announced) return false;
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  const char* coding = headers ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
+  if (coding && g_ascii_strcasecmp(coding, "identity") != 0) return false;
+  return webkit_download_get_received_data_length(download) < announced;
+}
+
 // "finished" follows "failed" too, so the end is dealt with here once.
 void downloadFinishedCb(WebKitDownload* download, gpointer data) {
   auto* st = static_cast<DownloadState*>(g_object_get_data(G_OBJECT(download), "korvid-download"));
@@ -510,6 +522,10 @@ void downloadFinishedCb(WebKitDownload* download, gpointer data) {
   if (result == 0 && code >= 400) {
     result = -1;
     st->error = named("The server answered " + std::to_string(code) + ".", webkit_uri_response_get_uri(response));
+  }
+  if (result == 0 && cutShort(download)) {
+    result = -1;
+    st->error = named("The connection ended before the whole document arrived.", webkit_uri_response_get_uri(response));
   }
   if (result == 0) {
     bool ok = st->job.kind == DownloadJob::Viewer ? startViewer(st) : placeFile(st);
