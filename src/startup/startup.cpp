@@ -288,7 +288,8 @@ int BrowserStart(int argc, char** argv, const EngineBinding& engine) {
   clearState();
   if (!readCommandLine(argc, argv)) return 2;
   const std::string address = DocumentAddress(commandLineAddress);
-  if (state.handOff && HandOffToRunningInstance(address.c_str())) return 0;
+  const HandOff early = state.handOff ? HandOffToRunningInstance(address.c_str()) : HandOff::noInstance;
+  if (early == HandOff::taken) return 0;
   std::string failure;
   // The program cannot run without its engine: refused before any window shows.
   if (engine.available && !engine.available(&failure)) {
@@ -308,7 +309,9 @@ int BrowserStart(int argc, char** argv, const EngineBinding& engine) {
                                           kResMain, &state.clientWindow);
   SubclassMainFrame(state.frameWindow);
   XuAddSwitchEntry(state.frameWindow, "Korvid");
-  if (RegisterOrHandOff(state.frameWindow, state.handOff == 1, address.c_str())) {
+  // An instance that started meanwhile is given the address too; one that did not answer
+  // is not asked again.
+  if (RegisterOrHandOff(state.frameWindow, state.handOff == 1 && early == HandOff::noInstance, address.c_str())) {
     endStartedFrame();
     return 0;
   }
