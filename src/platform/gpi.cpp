@@ -303,20 +303,26 @@ GdkPixbuf* bitmapPixbuf(HBITMAP hbm) { return hbm ? hbm->pixbuf : nullptr; }
 cairo_surface_t* windowSurface(Window* w) {
   int cx = std::max(1, w->cx), cy = std::max(1, w->cy);
   cairo_surface_t* old = w->surface;
-  if (old && cairo_image_surface_get_width(old) == cx && cairo_image_surface_get_height(old) == cy)
-    return old;
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, cx, cy);
+  // Kept beside the display once the window has its own there: showing it is then a copy
+  // on the display, and no image travels to it.
+  GdkWindow* shown = w->widget && gtk_widget_get_realized(w->widget) ? gtk_widget_get_window(w->widget) : nullptr;
+  const bool upgrade = shown && old && cairo_surface_get_type(old) == CAIRO_SURFACE_TYPE_IMAGE;
+  if (old && !upgrade && w->surfaceCx == cx && w->surfaceCy == cy) return old;
+  cairo_surface_t* s = shown ? gdk_window_create_similar_surface(shown, CAIRO_CONTENT_COLOR, cx, cy)
+                             : cairo_image_surface_create(CAIRO_FORMAT_RGB24, cx, cy);
   cairo_t* cr = cairo_create(s);
   setRgb(cr, colorRgb(CLR_PALEGRAY));
   cairo_paint(cr);
   if (old) {
     // What was drawn stays where it was relative to the lower left.
-    cairo_set_source_surface(cr, old, 0, cy - cairo_image_surface_get_height(old));
+    cairo_set_source_surface(cr, old, 0, cy - w->surfaceCy);
     cairo_paint(cr);
     cairo_surface_destroy(old);
   }
   cairo_destroy(cr);
   w->surface = s;
+  w->surfaceCx = cx;
+  w->surfaceCy = cy;
   return s;
 }
 
@@ -670,12 +676,12 @@ bool drawBitmapStretched(HPS hps, HBITMAP hbm, const RECTL& rect, uint32_t flags
 bool copyWindowToPS(HWND hwnd, HPS target) {
   detail::Window* w = detail::find(hwnd);
   if (!w || !w->surface || !target) return false;
-  int h = cairo_image_surface_get_height(w->surface);
+  int h = w->surfaceCy;
   cairo_t* cr = target->cr;
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_surface(cr, w->surface, 0, target->height - h);
-  cairo_rectangle(cr, 0, target->height - h, cairo_image_surface_get_width(w->surface), h);
+  cairo_rectangle(cr, 0, target->height - h, w->surfaceCx, h);
   cairo_fill(cr);
   cairo_restore(cr);
   return true;

@@ -47,6 +47,7 @@ struct Window {
   GtkWidget* toplevel = nullptr; // for windows on the desktop: their GtkWindow
   GtkWidget* inner = nullptr;    // a standard control's GTK widget, filling the window
   cairo_surface_t* surface = nullptr;  // what WM_PAINT drew, for windows without inner widget
+  int surfaceCx = 0, surfaceCy = 0;    // its size
   cairo_region_t* invalid = nullptr;   // area still to be painted, in GDK coordinates
 
   std::map<uint32_t, int32_t> presParams;
@@ -123,7 +124,8 @@ PangoFontDescription* fontDescription(const std::string& pmFont);
 // The image behind a bitmap handle (owned by the bitmap), for controls that show bitmaps.
 GdkPixbuf* bitmapPixbuf(HBITMAP hbm);
 // The window's backing surface, made or resized to the window's size (what was drawn
-// keeps its place relative to the lower left; new area is pale grey).
+// keeps its place relative to the lower left; new area is pale grey). Once the window is
+// realized it lies on the display, beside the window, else in memory.
 cairo_surface_t* windowSurface(Window* w);
 
 // dialog.cpp: the dialog window class; the modal run of a GTK dialog for its owner
