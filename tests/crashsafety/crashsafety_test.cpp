@@ -26,9 +26,6 @@ namespace {
 using crashsafety::DataFile;
 
 constexpr int kKills = 300;
-// A kill lands this long at most after the writer's first save; saves follow each other,
-// so it lands before, inside or after any step of one.
-constexpr int kMaxDelayMicroseconds = 4000;
 
 // The writer, killed: which saves it reported whole.
 struct WriterRun {
@@ -36,7 +33,15 @@ struct WriterRun {
   bool started = false;
 };
 
-// Starts the writer, lets it save for a random moment after its first save, kills it.
+bool readSaved(int fd, uint32_t* n) {
+  pollfd p{fd, POLLIN, 0};
+  // Within 30 s even for a slow (instrumented) start.
+  return poll(&p, 1, 30000) == 1 && read(fd, n, sizeof *n) == sizeof *n;
+}
+
+// Starts the writer and kills it at a random moment of a save: after its first two saves,
+// a random part of the time the second took, since saves follow each other without a
+// pause. So kills land before, inside and after every step of a save at any speed.
 WriterRun killWriterOnce(const DataFile& file, const std::string& path, std::mt19937& rng) {
   WriterRun run;
   int fds[2];
@@ -55,14 +60,18 @@ WriterRun killWriterOnce(const DataFile& file, const std::string& path, std::mt1
     close(fds[0]);
     return run;
   }
+  using Clock = std::chrono::steady_clock;
   uint32_t n = 0;
-  pollfd p{fds[0], POLLIN, 0};
-  // The first save, within 30 s even for a slow (instrumented) start.
-  if (poll(&p, 1, 30000) == 1 && read(fds[0], &n, sizeof n) == sizeof n) {
-    run.started = true;
+  if (readSaved(fds[0], &n)) {
     run.first = run.last = n;
-    std::this_thread::sleep_for(std::chrono::microseconds(
-        std::uniform_int_distribution<int>(0, kMaxDelayMicroseconds)(rng)));
+    Clock::time_point firstEnd = Clock::now();
+    if (readSaved(fds[0], &n)) {
+      run.started = true;
+      run.last = n;
+      auto period = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - firstEnd);
+      std::this_thread::sleep_for(std::chrono::microseconds(
+          std::uniform_int_distribution<int64_t>(0, period.count())(rng)));
+    }
   }
   kill(pid, SIGKILL);
   int status = 0;
@@ -99,14 +108,15 @@ TEST_P(CrashSafety, KilledSavesLeaveTheLastSaveOrTheNextWhole) {
   std::mt19937 rng(seed);
   SCOPED_TRACE("seed " + std::to_string(seed));
   uint32_t held = 0;   // what the file holds: no file yet
-  int leftAfter = 0, savesSeen = 0;
+  int duringWrite = 0, leftAfter = 0;
   std::vector<std::string> leftNames;
   for (int kill = 0; kill < kKills; ++kill) {
     WriterRun run = killWriterOnce(*file, path, rng);
-    ASSERT_TRUE(run.started) << "the writer made no save (kill " << kill << ")";
+    ASSERT_TRUE(run.started) << "the writer made no two saves (kill " << kill << ")";
     // The writer goes on from what the file holds.
     ASSERT_EQ(run.first, held + 1) << "kill " << kill;
-    savesSeen += int(run.last - run.first + 1);
+    // A file beside the data file now is the killed save's own.
+    if (!othersIn(folder, file->fileName).empty()) ++duringWrite;
 
     uint32_t now = 0;
     std::string why;
@@ -128,7 +138,8 @@ TEST_P(CrashSafety, KilledSavesLeaveTheLastSaveOrTheNextWhole) {
       for (const std::string& o : others) unlink((folder + "/" + o).c_str());
     }
   }
-  EXPECT_GT(savesSeen, kKills);   // kills landed while saves went on, not only after the first
+  // Without kills in the middle of writing the file the test proves nothing.
+  EXPECT_GE(duringWrite, kKills / 30) << "kills that caught the file being written";
   EXPECT_EQ(leftAfter, 0) << "NO TEMPORARY FILE SURVIVES THE NEXT OPEN: after " << leftAfter
                           << " of " << kKills << " kills a file beside " << file->fileName
                           << " survived the next open, for example " << leftNames.front();

@@ -13,13 +13,13 @@ namespace crashsafety {
 namespace {
 
 constexpr const char* kApps[] = {"Seltrano", "Crash one", "Crash two"};
-constexpr int kKeysPerApp = 6;
+constexpr int kKeysPerApp = 2;
 
-// The bytes of a key in generation n: a length between 1 and 20,000 and a pattern, both
-// from n and the key.
+// The bytes of a key in generation n: a length between 1 and 30,000 and a pattern, both
+// from n and the key. Few keys, so that a save spends its time on the file.
 std::vector<uint8_t> profileValue(uint32_t n, int app, int key) {
   uint32_t seed = n * 2654435761u + uint32_t(app * kKeysPerApp + key) * 40503u;
-  std::vector<uint8_t> v(1 + seed % 20000);
+  std::vector<uint8_t> v(1 + seed % 30000);
   for (size_t i = 0; i < v.size(); ++i) v[i] = uint8_t(seed >> (i % 4 * 8)) ^ uint8_t(i);
   return v;
 }
