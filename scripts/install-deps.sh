@@ -8,6 +8,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libcups2-dev libsoup-3.0-dev
   xvfb xauth x11-utils xdotool
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  clang libclang-rt-14-dev
   cups cups-client cups-bsd cups-filters
   fonts-dejavu-core
   desktop-file-utils

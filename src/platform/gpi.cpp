@@ -3,6 +3,7 @@
 #include "platform/gpi.h"
 #include <pango/pangocairo.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -610,6 +611,10 @@ bool queryTextBox(HPS hps, const char* text, int32_t* cx, int32_t* cy) {
   return true;
 }
 
+namespace {
+std::atomic<uint32_t> liveBitmaps{0};   // bitmaps may be loaded on any thread
+}  // namespace
+
 HBITMAP loadBitmap(HPS, uint32_t module, uint32_t id, int32_t cx, int32_t cy) {
   const char* const* xpm = findBitmap(module, id);
   if (!xpm) return nullptr;
@@ -621,6 +626,7 @@ HBITMAP loadBitmap(HPS, uint32_t module, uint32_t id, int32_t cx, int32_t cy) {
     if (!scaled) return nullptr;
     pb = scaled;
   }
+  ++liveBitmaps;
   return new Bitmap{pb};
 }
 
@@ -645,8 +651,11 @@ bool deleteBitmap(HBITMAP hbm) {
   if (!hbm) return false;
   g_object_unref(hbm->pixbuf);
   delete hbm;
+  --liveBitmaps;
   return true;
 }
+
+uint32_t queryBitmapCount() { return liveBitmaps; }
 
 bool queryBitmapSize(HBITMAP hbm, int32_t* cx, int32_t* cy) {
   if (!hbm) return false;

@@ -77,6 +77,9 @@ HBITMAP loadBitmap(HPS hps, uint32_t module, uint32_t id, int32_t cx = 0, int32_
 HBITMAP createBitmapFromBmp(const void* data, size_t size);
 bool deleteBitmap(HBITMAP hbm);
 bool queryBitmapSize(HBITMAP hbm, int32_t* cx, int32_t* cy);
+// The bitmaps loaded and not yet deleted, so that code holding bitmaps can be checked
+// for freeing each one it owns and none it was only lent.
+uint32_t queryBitmapCount();
 enum { DBM_NORMAL = 0, DBM_INVERT = 1, DBM_HALFTONE = 2, DBM_STRETCH = 4 };
 // At its natural size with the lower-left corner at pt (flags without DBM_STRETCH), or
 // stretched into rect.

@@ -130,7 +130,7 @@ void* threadMain(void* data) {
 
 int beginThread(void (*fn)(void*), void* arg, uint32_t stackSize) {
   if (!fn) return -1;
-  size_t stack = std::max<size_t>({stackSize, minThreadStack, PTHREAD_STACK_MIN});
+  size_t stack = std::max<size_t>({stackSize, minThreadStack, size_t(PTHREAD_STACK_MIN)});
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return -1;
   pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
