@@ -213,9 +213,9 @@ void LoadAddress(const char* url, int32_t reload, int32_t forceImages) {
   SetImageLoading(forceImages == 1 ? 1 : state.autoloadGraphics);
   const bool madeHere = restoreScrollPosition(address);
   const WXLoadRequest* record = state.requestSize > 0 ? &state.request : nullptr;
-  // A record of the engine's own resolves its link with 1; one made here only carries the
-  // position, so a reload stays a reload.
-  const int32_t r = record && !madeHere ? 1 : reload;
+  // A record of the engine's own resolves its link with 1; one made here carries only the
+  // position.
+  const int32_t r = !record ? reload : madeHere ? 0 : 1;
   // A load asked for now replaces one that waits for the running load to stop.
   state.deferredPending = 0;
   const int32_t result = wxViewLoadURL(state.viewWindow, address, r, record);

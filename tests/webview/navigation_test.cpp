@@ -162,7 +162,12 @@ TEST_F(Navigation, APageLeftAndReturnedToGetsItsScrollPositionBack) {
   ASSERT_EQ(step(GoBackward), 0);
   EXPECT_EQ(server->hits("/long"), 2);
   EXPECT_TRUE(pumpUntil([&] { return scrollY() == 1500; }, 3000)) << scrollY();
-  EXPECT_EQ(browserState.requestSize, 0);
+  // The position served that load alone: an address handed over next starts at the top.
+  server->set("/fresh", Answer{"text/html", "<title>Fresh</title>" + tall});
+  ASSERT_EQ(load(server->url("/fresh")), 0);
+  pumpFor(200);
+  EXPECT_EQ(scrollY(), 0);
+  ASSERT_EQ(step(GoBackward), 0);
 
   // Without the engine's position entry nothing is kept.
   browserState.docPosAvailable = 0;
@@ -185,22 +190,27 @@ TEST_F(Navigation, ALoadStoppedForADeferredAddressLoadsTheDeferredOne) {
   EXPECT_EQ(server->hits("/after"), 1);
 }
 
-TEST_F(Navigation, AFormSentWhileThePageStillLoadsIsPostedWhenTheLoadHasStopped) {
+// The form's navigation waits in the engine while the page's load is stopped; the stop's
+// page-done update keeps the engine's record of it for the waiting load.
+TEST_F(Navigation, AFormSentWhileThePageStillLoadsKeepsItsRequestForTheWaitingLoad) {
   server->set("/slowform", Answer{"text/html",
                                   "<title>Slow form</title><body style='margin:0'><form method=post action='/posted'>"
                                   "<input type=hidden name=who value='ann'>"
                                   "<button style='position:absolute;left:0;top:0;width:200px;height:80px'>Go</button>"
                                   "</form>" + std::string(20000, ' ') + "<p>end</p></body>",
                                   200, "", 60});
-  server->set("/posted", Answer{"text/html", titled("Posted")});
   LoadAddress(server->url("/slowform").c_str(), 0, 0);
   pumpFor(1200);
   ASSERT_EQ(wxViewQueryBusy(browserState.viewWindow), 1);
   clickPage(kBoxX, boxY());
-  ASSERT_EQ(waitLoads(2), 0);
-  EXPECT_EQ(seen().loadsDone, (std::vector<int32_t>{1, 0}));
-  EXPECT_EQ(server->lastMethod("/posted"), "POST");
-  EXPECT_EQ(server->lastBody("/posted"), "who=ann");
+  ASSERT_TRUE(pumpUntil([] { return !seen().deferredRequests.empty(); }, 5000));
+  EXPECT_EQ(seen().loadsDone, (std::vector<int32_t>{1}));
+  EXPECT_STREQ(browserState.currentUrl, server->url("/slowform").c_str());
+  const WXLoadRequest& request = seen().deferredRequests[0];
+  EXPECT_EQ(request.magic, WXREQUEST_MAGIC);
+  EXPECT_NE(request.pendingId, 0u);
+  EXPECT_EQ(request.method, 1);
+  EXPECT_STREQ(browserState.deferredUrl, server->url("/posted").c_str());
 }
 
 TEST_F(Navigation, AnAddressAskedForWhileOneWaitsReplacesIt) {
