@@ -347,8 +347,13 @@ struct DownloadState {
   std::string error;
   bool failed = false;
   bool cancelled = false;
+  // The folder is the save's own: besides the partial file it holds what WebKit wrote.
   void cleanUp() {
     if (!partial.empty()) unlink(partial.c_str());
+    if (GDir* dir = folder.empty() ? nullptr : g_dir_open(folder.c_str(), 0, nullptr)) {
+      while (const char* name = g_dir_read_name(dir)) unlink((folder + "/" + name).c_str());
+      g_dir_close(dir);
+    }
     if (!folder.empty()) rmdir(folder.c_str());
     partial.clear();
     folder.clear();
@@ -436,7 +441,6 @@ bool startViewer(DownloadState* st) {
 
 void endDownload(View* v, DownloadState* st, int32_t result, const std::string& error) {
   if (st->job.kind == DownloadJob::SaveAs) {
-    v->savesRunning--;
     if (!error.empty()) notifyOwner(v, WXM_ERROR, keepMessage(v, error));
     notifyOwner(v, WXM_LOADDONE, result);
   } else {
@@ -513,8 +517,11 @@ bool cutShort(WebKitDownload* download) {
 void downloadFinishedCb(WebKitDownload* download, gpointer data) {
   auto* st = static_cast<DownloadState*>(g_object_get_data(G_OBJECT(download), "korvid-download"));
   View* v = viewOfData(data);
-  if (v && v->hereDownload == download) v->hereDownload = nullptr, g_object_unref(download);
   if (!v) return;
+  GObject* kept = nullptr;   // the view's reference, dropped once the end is told
+  if (v->hereDownload == download) v->hereDownload = nullptr, kept = G_OBJECT(download);
+  if (auto at = std::find(v->saves.begin(), v->saves.end(), download); at != v->saves.end())
+    v->saves.erase(at), kept = G_OBJECT(download);
   int32_t result = st->cancelled ? 1 : st->failed ? -1 : 0;
   // An error page of the server is no document of the address.
   WebKitURIResponse* response = webkit_download_get_response(download);
@@ -534,6 +541,7 @@ void downloadFinishedCb(WebKitDownload* download, gpointer data) {
   }
   st->cleanUp();
   endDownload(v, st, result, result == -1 ? st->error : "");
+  if (kept) g_object_unref(kept);
 }
 
 // Every download has been asked for by the browser; one that the page starts by itself is cancelled.
@@ -548,7 +556,7 @@ void downloadStartedCb(WebKitWebContext*, WebKitDownload* download, gpointer dat
   g_object_set_data_full(G_OBJECT(download), "korvid-download", st,
                          [](gpointer p) { delete static_cast<DownloadState*>(p); });
   if (st->job.kind == DownloadJob::SaveHere) v->hereDownload = WEBKIT_DOWNLOAD(g_object_ref(download));
-  if (st->job.kind == DownloadJob::SaveAs) v->savesRunning++;
+  if (st->job.kind == DownloadJob::SaveAs) v->saves.push_back(WEBKIT_DOWNLOAD(g_object_ref(download)));
   g_signal_connect(download, "decide-destination", G_CALLBACK(decideDestinationCb), data);
   g_signal_connect(download, "received-data", G_CALLBACK(receivedDataCb), data);
   g_signal_connect(download, "failed", G_CALLBACK(downloadFailedCb), data);
@@ -806,7 +814,14 @@ extern "C" int32_t wxViewQueryBusy(HWND view) {
 extern "C" int32_t wxViewStop(HWND view) {
   View* v = viewOf(view);
   if (!v) return -1;
-  if (!v->loading) return 0;
+  // Saves of other addresses end with 1 as their downloads end; their files go.
+  std::vector<WebKitDownload*> saves = v->saves;
+  for (WebKitDownload* save : saves) g_object_ref(save);
+  for (WebKitDownload* save : saves) {
+    webkit_download_cancel(save);
+    g_object_unref(save);
+  }
+  if (!(v = viewOf(view)) || !v->loading) return 0;
   if (v->hereDownload) {
     webkit_download_cancel(v->hereDownload);
   } else if (v->heldResponse || !v->web || !webkit_web_view_is_loading(v->web) || v->diverted) {

@@ -4,6 +4,7 @@
 #include "engine/view.h"
 
 #include <cstring>
+#include <utility>
 
 #include "platform/queue.h"
 
@@ -199,6 +200,10 @@ void viewDestroy(View* v) {
   if (v->hereDownload) {
     webkit_download_cancel(v->hereDownload);
     g_clear_object(&v->hereDownload);
+  }
+  for (WebKitDownload* save : std::exchange(v->saves, {})) {
+    webkit_download_cancel(save);
+    g_object_unref(save);
   }
   g_signal_handlers_disconnect_by_data(v->web, data);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(v->web), data);

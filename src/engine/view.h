@@ -77,7 +77,7 @@ struct View : pm::detail::Extension {
   Pending pending;
   uint32_t nextPendingId = 1;
   std::deque<DownloadJob> downloadJobs;  // for the downloads about to start
-  int savesRunning = 0;
+  std::vector<WebKitDownload*> saves;    // saves of other addresses under way, referenced
   WebKitDownload* hereDownload = nullptr; // the user's download into the current directory
 
   // Input on the document area, in GDK coordinates.
