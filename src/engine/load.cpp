@@ -787,7 +787,7 @@ void loadAddress(View* v, const std::string& address, bool reload) {
 extern "C" int32_t wxViewLoadURL(HWND view, const char* url, int32_t reload, const WXLoadRequest* req) {
   View* v = viewOf(view);
   if (!v || !url || !*url || !webOf(v)) return -1;
-  std::string address = std::string(url).substr(0, 255);
+  std::string address = cutText(url, 255);
   if (req && req->magic == WXREQUEST_MAGIC && req->pendingId && req->pendingId == v->pending.id) {
     followPending(v);
   } else if (startsWith(address, "mailto:")) {
@@ -835,12 +835,6 @@ extern "C" int32_t wxViewStop(HWND view) {
   return 0;
 }
 
-static int32_t copyText(const char* text, char* buffer, uint32_t size) {
-  if (!buffer || !size) return -1;
-  g_strlcpy(buffer, text ? text : "", size);
-  return 0;
-}
-
 extern "C" int32_t wxViewQueryURL(HWND view, char* buffer, uint32_t size) {
   View* v = viewOf(view);
   if (!v) return -1;
@@ -852,5 +846,5 @@ extern "C" int32_t wxViewQueryTitle(HWND view, char* buffer, uint32_t size) {
   View* v = viewOf(view);
   if (!v) return -1;
   const char* title = v->web ? webkit_web_view_get_title(v->web) : nullptr;
-  return copyText(title && *title ? title : v->title.c_str(), buffer, size);
+  return copyText(title && *title ? title : v->title, buffer, size);
 }

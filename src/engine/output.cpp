@@ -96,7 +96,7 @@ extern "C" int32_t wxViewSaveURL(HWND view, const char* url, const char* file, i
     g_free(cwd);
   }
   if (!folderWritable(target)) return -1;
-  std::string address = std::string(url).substr(0, 255);
+  std::string address = cutText(url, 255);
   const char* shown = webkit_web_view_get_uri(v->web);
   WebKitWebResource* main = webkit_web_view_get_main_resource(v->web);
   if (shown && main && !v->loading && normalizeUrl(shown) == normalizeUrl(address)) {
