@@ -565,10 +565,22 @@ void downloadStartedCb(WebKitWebContext*, WebKitDownload* download, gpointer dat
 
 // ---- Mail and news ----
 
+// Undoes each escape "%XX"; a "%" that starts none (a text saying "100% sure") stays, as
+// does "%00", which no text holds.
 std::string unescaped(const std::string& text) {
-  char* plain = g_uri_unescape_string(text.c_str(), nullptr);
-  std::string out = plain ? plain : text;   // a text with a stray "%" stays as it is
-  g_free(plain);
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); i++) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      int high = g_ascii_xdigit_value(text[i + 1]), low = g_ascii_xdigit_value(text[i + 2]);
+      if (high >= 0 && low >= 0 && (high || low)) {
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+        continue;
+      }
+    }
+    out += text[i];
+  }
   return out;
 }
 
