@@ -54,26 +54,8 @@ std::string serverRefusal(guint code, const std::string& uri) {
   return named("The server answered " + std::to_string(code) + " " + (phrase ? phrase : "") + ".", uri);
 }
 
-void finishedCb(View* v) {
-  if (!v->loading || v->diverted) return;
-  if (v->outcome != 0) {
-    endLoad(v, v->outcome, v->outcome == -1 ? v->failure : "");
-    return;
-  }
-  const char* uri = webkit_web_view_get_uri(v->web);
-  WebKitWebResource* main = webkit_web_view_get_main_resource(v->web);
-  WebKitURIResponse* response = main ? webkit_web_resource_get_response(main) : nullptr;
-  guint code = response ? webkit_uri_response_get_status_code(response) : 0;
-  if (code >= 400) {
-    endLoad(v, -1, serverRefusal(code, uri ? uri : v->expected));
-    return;
-  }
-  // WebKit ends a load to a port it refuses on an empty page, without a failure.
-  if ((!uri || !strcmp(uri, "about:blank")) && v->expected != "about:blank") {
-    endLoad(v, -1, named("The document cannot be loaded.", v->expected));
-    return;
-  }
-  // The page's title and scroll position are settled before the browser hears of the end.
+// The page's title and scroll position are settled before the browser hears of the end.
+void settle(View* v) {
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&args, "{sv}", "restore", g_variant_new_int32(v->restoreScroll ? 1 : 0));
@@ -83,6 +65,45 @@ void finishedCb(View* v) {
   webkit_web_view_call_async_javascript_function(
       v->web, "if (restore) window.scrollTo(x, y); return document.title;", -1, g_variant_builder_end(&args),
       "korvid", nullptr, nullptr, settledCb, new Settling{v->hwnd, v->loadSerial});
+}
+
+// A refusal whose page WebKit shows is a page like any other; one with an empty body
+// shows nothing, and the load fails with the refusal.
+void refusalBodyCb(GObject* source, GAsyncResult* res, gpointer data) {
+  auto* st = static_cast<Settling*>(data);
+  gsize length = 0;
+  guchar* body = webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), res, &length, nullptr);
+  // WebKit hands an empty body over as one zero byte.
+  const bool empty = !body || length == 0 || (length == 1 && body[0] == 0);
+  g_free(body);
+  View* v = viewOf(st->hwnd);
+  if (v && v->loadSerial == st->load && v->loading) {
+    WebKitURIResponse* response = webkit_web_resource_get_response(WEBKIT_WEB_RESOURCE(source));
+    if (!empty) settle(v);
+    else endLoad(v, -1, serverRefusal(webkit_uri_response_get_status_code(response), webkit_uri_response_get_uri(response)));
+  }
+  delete st;
+}
+
+void finishedCb(View* v) {
+  if (!v->loading || v->diverted) return;
+  if (v->outcome != 0) {
+    endLoad(v, v->outcome, v->outcome == -1 ? v->failure : "");
+    return;
+  }
+  const char* uri = webkit_web_view_get_uri(v->web);
+  WebKitWebResource* main = webkit_web_view_get_main_resource(v->web);
+  WebKitURIResponse* response = main ? webkit_web_resource_get_response(main) : nullptr;
+  if (response && webkit_uri_response_get_status_code(response) >= 400) {
+    webkit_web_resource_get_data(main, nullptr, refusalBodyCb, new Settling{v->hwnd, v->loadSerial});
+    return;
+  }
+  // WebKit ends a load to a port it refuses on an empty page, without a failure.
+  if ((!uri || !strcmp(uri, "about:blank")) && v->expected != "about:blank") {
+    endLoad(v, -1, named("The document cannot be loaded.", v->expected));
+    return;
+  }
+  settle(v);
 }
 
 void loadChangedCb(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {

@@ -16,7 +16,6 @@ constexpr const char* kDocClass = "WXDocWC";
 constexpr const char* kScriptWorld = "korvid";
 constexpr int kScriptTimeoutMs = 5000;
 
-
 // GDK coordinates of the web view as the document area's, origin bottom left.
 pm::MPARAM docPoint(View* v, double x, double y) {
   int height = v->web ? gtk_widget_get_allocated_height(GTK_WIDGET(v->web)) : 0;

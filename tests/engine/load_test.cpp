@@ -102,8 +102,10 @@ TEST_F(EngineLoad, FailuresGiveOneErrorAndMinusOne) {
   std::string refused = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
   // A refusal whose body WebKit cannot show is still a refusal, not a document to save.
   server->set("/gone.foo", Answer{"application/x-foo", "gone", 410});
+  // A refusal with nothing to show.
+  server->set("/empty404", Answer{"text/html", "", 404});
   const std::pair<std::string, const char*> cases[] = {
-      {server->url("/missing"), "404"},
+      {server->url("/empty404"), "404 Not Found"},
       {server->url("/gone.foo"), "410 Gone"},
       {refused, "127.0.0.1"},
       {"no address at all", "not valid"},
@@ -119,6 +121,25 @@ TEST_F(EngineLoad, FailuresGiveOneErrorAndMinusOne) {
     EXPECT_NE(last(WXM_ERROR)->text.find(words), std::string::npos) << last(WXM_ERROR)->text;
     EXPECT_EQ(count(WXM_LOADDONE), 1);
     EXPECT_EQ(count(WXM_DOWNLOADQUERY), 0);
+  }
+}
+
+// A server's error page that WebKit shows is a page: the load ends with 0 on it, and the
+// browser takes its address and title.
+TEST_F(EngineLoad, ErrorPageThatShowsIsAPage) {
+  server->set("/broken", Answer{"text/html", "<title>Server trouble</title><h1>Try later</h1>", 500});
+  const std::pair<std::string, const char*> cases[] = {{server->url("/missing"), ""},
+                                                       {server->url("/broken"), "Server trouble"}};
+  for (auto& [url, title] : cases) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(load(url), 0);
+    EXPECT_EQ(count(WXM_ERROR), 0);
+    char text[256];
+    ASSERT_EQ(wxViewQueryURL(view, text, sizeof text), 0);
+    EXPECT_EQ(std::string(text), url);
+    ASSERT_EQ(wxViewQueryTitle(view, text, sizeof text), 0);
+    EXPECT_STREQ(text, title);
+    EXPECT_NE(script("return document.body.textContent;"), "\"\"");
   }
 }
 
