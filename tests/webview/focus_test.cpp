@@ -111,8 +111,11 @@ class PageFonts : public BrowserTest {
   static void expectOnly(const WXDisplayOpts& before, const WXDisplayOpts& after, size_t offset, size_t size) {
     auto* a = reinterpret_cast<const uint8_t*>(&before);
     auto* b = reinterpret_cast<const uint8_t*>(&after);
-    for (size_t i = 0; i < sizeof before; ++i)
-      if (i < offset || i >= offset + size) EXPECT_EQ(a[i], b[i]) << "byte " << i;
+    for (size_t i = 0; i < sizeof before; ++i) {
+      if (i < offset || i >= offset + size) {
+        EXPECT_EQ(a[i], b[i]) << "byte " << i;
+      }
+    }
   }
 };
 
