@@ -22,7 +22,6 @@ std::string named(const std::string& text, const std::string& name) {
 
 namespace {
 
-
 bool startsWith(const std::string& s, const char* prefix) {
   return g_ascii_strncasecmp(s.c_str(), prefix, strlen(prefix)) == 0;
 }
