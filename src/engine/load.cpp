@@ -22,9 +22,6 @@ std::string named(const std::string& text, const std::string& name) {
 
 namespace {
 
-gpointer dataOf(HWND hwnd) { return GUINT_TO_POINTER(hwnd); }
-View* viewOfData(gpointer data) { return viewOf(GPOINTER_TO_UINT(data)); }
-
 bool startsWith(const std::string& s, const char* prefix) {
   return g_ascii_strncasecmp(s.c_str(), prefix, strlen(prefix)) == 0;
 }
@@ -56,26 +53,8 @@ std::string serverRefusal(guint code, const std::string& uri) {
   return named("The server answered " + std::to_string(code) + " " + (phrase ? phrase : "") + ".", uri);
 }
 
-void finishedCb(View* v) {
-  if (!v->loading || v->diverted) return;
-  if (v->outcome != 0) {
-    endLoad(v, v->outcome, v->outcome == -1 ? v->failure : "");
-    return;
-  }
-  const char* uri = webkit_web_view_get_uri(v->web);
-  WebKitWebResource* main = webkit_web_view_get_main_resource(v->web);
-  WebKitURIResponse* response = main ? webkit_web_resource_get_response(main) : nullptr;
-  guint code = response ? webkit_uri_response_get_status_code(response) : 0;
-  if (code >= 400) {
-    endLoad(v, -1, serverRefusal(code, uri ? uri : v->expected));
-    return;
-  }
-  // WebKit ends a load to a port it refuses on an empty page, without a failure.
-  if ((!uri || !strcmp(uri, "about:blank")) && v->expected != "about:blank") {
-    endLoad(v, -1, named("The document cannot be loaded.", v->expected));
-    return;
-  }
-  // The page's title and scroll position are settled before the browser hears of the end.
+// The page's title and scroll position are settled before the browser hears of the end.
+void settle(View* v) {
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&args, "{sv}", "restore", g_variant_new_int32(v->restoreScroll ? 1 : 0));
@@ -85,6 +64,45 @@ void finishedCb(View* v) {
   webkit_web_view_call_async_javascript_function(
       v->web, "if (restore) window.scrollTo(x, y); return document.title;", -1, g_variant_builder_end(&args),
       "korvid", nullptr, nullptr, settledCb, new Settling{v->hwnd, v->loadSerial});
+}
+
+// A refusal whose page WebKit shows is a page like any other; one with an empty body
+// shows nothing, and the load fails with the refusal.
+void refusalBodyCb(GObject* source, GAsyncResult* res, gpointer data) {
+  auto* st = static_cast<Settling*>(data);
+  gsize length = 0;
+  guchar* body = webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), res, &length, nullptr);
+  // WebKit hands an empty body over as one zero byte.
+  const bool empty = !body || length == 0 || (length == 1 && body[0] == 0);
+  g_free(body);
+  View* v = viewOf(st->hwnd);
+  if (v && v->loadSerial == st->load && v->loading) {
+    WebKitURIResponse* response = webkit_web_resource_get_response(WEBKIT_WEB_RESOURCE(source));
+    if (!empty) settle(v);
+    else endLoad(v, -1, serverRefusal(webkit_uri_response_get_status_code(response), webkit_uri_response_get_uri(response)));
+  }
+  delete st;
+}
+
+void finishedCb(View* v) {
+  if (!v->loading || v->diverted) return;
+  if (v->outcome != 0) {
+    endLoad(v, v->outcome, v->outcome == -1 ? v->failure : "");
+    return;
+  }
+  const char* uri = webkit_web_view_get_uri(v->web);
+  WebKitWebResource* main = webkit_web_view_get_main_resource(v->web);
+  WebKitURIResponse* response = main ? webkit_web_resource_get_response(main) : nullptr;
+  if (response && webkit_uri_response_get_status_code(response) >= 400) {
+    webkit_web_resource_get_data(main, nullptr, refusalBodyCb, new Settling{v->hwnd, v->loadSerial});
+    return;
+  }
+  // WebKit ends a load to a port it refuses on an empty page, without a failure.
+  if ((!uri || !strcmp(uri, "about:blank")) && v->expected != "about:blank") {
+    endLoad(v, -1, named("The document cannot be loaded.", v->expected));
+    return;
+  }
+  settle(v);
 }
 
 void loadChangedCb(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
@@ -102,8 +120,10 @@ void loadChangedCb(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
       v->pageSerial++;
       v->title.clear();
       v->links.clear();
+      v->clickKnown = false;
       v->clickUrl.clear();
       v->hoverKnown = false;
+      v->findText.clear();
       break;
     case WEBKIT_LOAD_FINISHED:
       if (v->started) finishedCb(v);
@@ -173,16 +193,6 @@ void resourceStartedCb(WebKitWebView* web, WebKitWebResource* resource, WebKitUR
 
 // ---- Navigation held for the browser ----
 
-void reportClick(View* v, const std::string& uri, int button) {
-  v->clickUrl = uri;
-  int height = gtk_widget_get_allocated_height(GTK_WIDGET(v->web));
-  v->clickX = static_cast<int32_t>(v->pressX);
-  v->clickY = height - 1 - static_cast<int32_t>(v->pressY);
-  WXClick click{static_cast<uint16_t>(button <= 1 ? WXCLICK_LINK : WXCLICK_NOFOLLOW), 0,
-                static_cast<int16_t>(v->clickX), static_cast<int16_t>(v->clickY)};
-  notifyOwner(v, WXM_CLICKED, reinterpret_cast<pm::MPARAM>(&click));
-}
-
 void keepPending(View* v, WebKitPolicyDecision* decision, const std::string& uri, int32_t method) {
   dropPending(v);
   v->pending = Pending{decision, uri, method, v->nextPendingId++};
@@ -195,7 +205,6 @@ struct FrameProbe {
   std::string uri;
   int32_t method;
   bool link;
-  int button;
 };
 
 // Whether a click or a form belongs to a subframe, asked of the main frame in the engine's
@@ -224,7 +233,7 @@ void frameProbeCb(GObject* source, GAsyncResult* res, gpointer data) {
   } else if (probe->link) {
     webkit_policy_decision_ignore(probe->decision);
     g_object_unref(probe->decision);
-    reportClick(v, probe->uri, probe->button);
+    reportClick(v, probe->uri, WXCLICK_LINK);
   } else {
     keepPending(v, probe->decision, probe->uri, probe->method);
   }
@@ -237,20 +246,25 @@ gboolean navigationDecision(View* v, WebKitPolicyDecision* decision, bool newWin
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   std::string uri = webkit_uri_request_get_uri(request);
   int button = static_cast<int>(webkit_navigation_action_get_mouse_button(action));
+  auto type = webkit_navigation_action_get_navigation_type(action);
+  bool link = type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+  // The other buttons' clicks on links were told at the press: they are never followed.
+  if (link && button > 1) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   if (newWindow) {
     webkit_policy_decision_ignore(decision);
-    reportClick(v, uri, button);
+    reportClick(v, uri, WXCLICK_LINK);
     return TRUE;
   }
   if (webkit_navigation_action_is_redirect(action)) return FALSE;
   if (v->loading && v->mainAllowed && normalizeUrl(uri) == v->expected) return FALSE;
-  auto type = webkit_navigation_action_get_navigation_type(action);
-  bool link = type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
   if (!link && type != WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED && type != WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED)
     return FALSE;   // scripts and refreshes of the main frame are caught at their response
   const char* method = webkit_uri_request_get_http_method(request);
   auto* probe = new FrameProbe{v->hwnd, WEBKIT_POLICY_DECISION(g_object_ref(decision)), uri,
-                               method && !strcmp(method, "POST") ? 1 : 0, link, button};
+                               method && !strcmp(method, "POST") ? 1 : 0, link};
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&args, "{sv}", "u", g_variant_new_string(uri.c_str()));
@@ -260,6 +274,16 @@ gboolean navigationDecision(View* v, WebKitPolicyDecision* decision, bool newWin
   webkit_web_view_call_async_javascript_function(v->web, kFrameProbe, -1, g_variant_builder_end(&args),
                                                  "korvid", nullptr, nullptr, frameProbeCb, probe);
   return TRUE;
+}
+
+// A window the page opens on the user's click or key is a link for the browser to follow,
+// as one to a new window is; no window is made. One the page opens by itself stays closed.
+GtkWidget* createCb(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  View* v = viewOfData(data);
+  if (!v || !webkit_navigation_action_is_user_gesture(action)) return nullptr;
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri && *uri && strcmp(uri, "about:blank") != 0) reportClick(v, uri, WXCLICK_LINK);
+  return nullptr;
 }
 
 const Viewer* viewerFor(const View* v, const std::string& mime, const std::string& uri) {
@@ -343,8 +367,13 @@ struct DownloadState {
   std::string error;
   bool failed = false;
   bool cancelled = false;
+  // The folder is the save's own: besides the partial file it holds what WebKit wrote.
   void cleanUp() {
     if (!partial.empty()) unlink(partial.c_str());
+    if (GDir* dir = folder.empty() ? nullptr : g_dir_open(folder.c_str(), 0, nullptr)) {
+      while (const char* name = g_dir_read_name(dir)) unlink((folder + "/" + name).c_str());
+      g_dir_close(dir);
+    }
     if (!folder.empty()) rmdir(folder.c_str());
     partial.clear();
     folder.clear();
@@ -432,7 +461,6 @@ bool startViewer(DownloadState* st) {
 
 void endDownload(View* v, DownloadState* st, int32_t result, const std::string& error) {
   if (st->job.kind == DownloadJob::SaveAs) {
-    v->savesRunning--;
     if (!error.empty()) notifyOwner(v, WXM_ERROR, keepMessage(v, error));
     notifyOwner(v, WXM_LOADDONE, result);
   } else {
@@ -493,12 +521,27 @@ void downloadFailedCb(WebKitDownload* download, GError* error, gpointer) {
   if (st->error.empty() && !st->cancelled) st->error = named(std::string(error->message) + ".", webkit_uri_request_get_uri(webkit_download_get_request(download)));
 }
 
+// WebKit finishes a download whose connection ended before the announced length as if
+// it were whole. A body of another coding arrives decoded, of another length.
+bool cutShort(WebKitDownload* download) {
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  guint64 announced = response ? webkit_uri_response_get_content_length(response) : 0;
+  if (!announced) return false;
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  const char* coding = headers ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
+  if (coding && g_ascii_strcasecmp(coding, "identity") != 0) return false;
+  return webkit_download_get_received_data_length(download) < announced;
+}
+
 // "finished" follows "failed" too, so the end is dealt with here once.
 void downloadFinishedCb(WebKitDownload* download, gpointer data) {
   auto* st = static_cast<DownloadState*>(g_object_get_data(G_OBJECT(download), "korvid-download"));
   View* v = viewOfData(data);
-  if (v && v->hereDownload == download) v->hereDownload = nullptr, g_object_unref(download);
   if (!v) return;
+  GObject* kept = nullptr;   // the view's reference, dropped once the end is told
+  if (v->hereDownload == download) v->hereDownload = nullptr, kept = G_OBJECT(download);
+  if (auto at = std::find(v->saves.begin(), v->saves.end(), download); at != v->saves.end())
+    v->saves.erase(at), kept = G_OBJECT(download);
   int32_t result = st->cancelled ? 1 : st->failed ? -1 : 0;
   // An error page of the server is no document of the address.
   WebKitURIResponse* response = webkit_download_get_response(download);
@@ -507,6 +550,10 @@ void downloadFinishedCb(WebKitDownload* download, gpointer data) {
     result = -1;
     st->error = named("The server answered " + std::to_string(code) + ".", webkit_uri_response_get_uri(response));
   }
+  if (result == 0 && cutShort(download)) {
+    result = -1;
+    st->error = named("The connection ended before the whole document arrived.", webkit_uri_response_get_uri(response));
+  }
   if (result == 0) {
     bool ok = st->job.kind == DownloadJob::Viewer ? startViewer(st) : placeFile(st);
     if (!ok) result = -1;
@@ -514,6 +561,7 @@ void downloadFinishedCb(WebKitDownload* download, gpointer data) {
   }
   st->cleanUp();
   endDownload(v, st, result, result == -1 ? st->error : "");
+  if (kept) g_object_unref(kept);
 }
 
 // Every download has been asked for by the browser; one that the page starts by itself is cancelled.
@@ -528,7 +576,7 @@ void downloadStartedCb(WebKitWebContext*, WebKitDownload* download, gpointer dat
   g_object_set_data_full(G_OBJECT(download), "korvid-download", st,
                          [](gpointer p) { delete static_cast<DownloadState*>(p); });
   if (st->job.kind == DownloadJob::SaveHere) v->hereDownload = WEBKIT_DOWNLOAD(g_object_ref(download));
-  if (st->job.kind == DownloadJob::SaveAs) v->savesRunning++;
+  if (st->job.kind == DownloadJob::SaveAs) v->saves.push_back(WEBKIT_DOWNLOAD(g_object_ref(download)));
   g_signal_connect(download, "decide-destination", G_CALLBACK(decideDestinationCb), data);
   g_signal_connect(download, "received-data", G_CALLBACK(receivedDataCb), data);
   g_signal_connect(download, "failed", G_CALLBACK(downloadFailedCb), data);
@@ -537,10 +585,22 @@ void downloadStartedCb(WebKitWebContext*, WebKitDownload* download, gpointer dat
 
 // ---- Mail and news ----
 
+// Undoes each escape "%XX"; a "%" that starts none (a text saying "100% sure") stays, as
+// does "%00", which no text holds.
 std::string unescaped(const std::string& text) {
-  char* plain = g_uri_unescape_string(text.c_str(), nullptr);
-  std::string out = plain ? plain : text;   // a text with a stray "%" stays as it is
-  g_free(plain);
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); i++) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      int high = g_ascii_xdigit_value(text[i + 1]), low = g_ascii_xdigit_value(text[i + 2]);
+      if (high >= 0 && low >= 0 && (high || low)) {
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+        continue;
+      }
+    }
+    out += text[i];
+  }
   return out;
 }
 
@@ -593,6 +653,7 @@ void connectLoadSignals(View* v) {
   g_signal_connect(v->web, "load-changed", G_CALLBACK(loadChangedCb), data);
   g_signal_connect(v->web, "load-failed", G_CALLBACK(loadFailedCb), data);
   g_signal_connect(v->web, "decide-policy", G_CALLBACK(decidePolicyCb), data);
+  g_signal_connect(v->web, "create", G_CALLBACK(createCb), data);
   g_signal_connect(v->web, "notify::estimated-load-progress", G_CALLBACK(progressCb), data);
   g_signal_connect(v->web, "resource-load-started", G_CALLBACK(resourceStartedCb), data);
   g_signal_connect(v->context, "download-started", G_CALLBACK(downloadStartedCb), data);
@@ -706,21 +767,51 @@ void followPending(View* v) {
   }
 }
 
+// The element a fragment names, brought into view in the engine's own script world.
+constexpr const char* kShowPlace =
+    "var name = f; try { name = decodeURIComponent(f); } catch (e) {}"
+    "var e = name ? document.getElementById(name) || document.getElementsByName(name)[0] : null;"
+    "if (e) e.scrollIntoView(); else if (!name || name.toLowerCase() === 'top') scrollTo(0, 0);"
+    "return 0;";
+
+// WebKit moves to another place of the page shown by itself, but would fetch the page
+// again for the place it already shows; that one is scrolled to here.
+void moveWithinPage(View* v, const std::string& address, const std::string& shown) {
+  const std::string place = address.substr(address.find('#') + 1);
+  const size_t at = shown.find('#');
+  if (at == std::string::npos || shown.compare(at + 1, std::string::npos, place) != 0) {
+    webkit_web_view_load_uri(v->web, address.c_str());
+    return;
+  }
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&args, "{sv}", "f", g_variant_new_string(place.c_str()));
+  webkit_web_view_call_async_javascript_function(v->web, kShowPlace, -1, g_variant_builder_end(&args), "korvid",
+                                                 nullptr, nullptr, nullptr, nullptr);
+}
+
 void loadAddress(View* v, const std::string& address, bool reload) {
   dropPending(v);
-  bool fragmentOnly = !reload && sameDocument(v, address);
+  // A place within the page shown is only moved to, even with reload asked for: a fetch
+  // would send a form again. Reload of the page shown itself, at its place, reloads it.
+  const char* uri = webkit_web_view_get_uri(v->web);
+  const std::string shown = uri ? uri : "";
+  bool fragmentOnly = sameDocument(v, address) && !(reload && address == shown);
   beginLoad(v, address);
   if (!g_uri_peek_scheme(address.c_str())) {
     endLoadLater(v, -1, named("The address is not valid.", address));
     return;
   }
-  const char* current = webkit_web_view_get_uri(v->web);
-  if (reload && current && normalizeUrl(current) == v->expected) webkit_web_view_reload(v->web);
+  if (fragmentOnly) {
+    // Nothing is loaded, so nothing else would end it.
+    moveWithinPage(v, address, shown);
+    endLoadLater(v, 0, "");
+    return;
+  }
+  if (reload && !shown.empty() && normalizeUrl(shown) == v->expected) webkit_web_view_reload(v->web);
   else webkit_web_view_load_uri(v->web, address.c_str());
   // WebKit's own form of the address (escapes, a path of its own) is what its requests carry.
   if (const char* asked = webkit_web_view_get_uri(v->web)) v->expected = normalizeUrl(asked);
-  // A move within the page shown loads nothing, so nothing else would end it.
-  if (fragmentOnly) endLoadLater(v, 0, "");
 }
 
 }  // namespace
@@ -728,7 +819,7 @@ void loadAddress(View* v, const std::string& address, bool reload) {
 extern "C" int32_t wxViewLoadURL(HWND view, const char* url, int32_t reload, const WXLoadRequest* req) {
   View* v = viewOf(view);
   if (!v || !url || !*url || !webOf(v)) return -1;
-  std::string address = std::string(url).substr(0, 255);
+  std::string address = cutText(url, 255);
   if (req && req->magic == WXREQUEST_MAGIC && req->pendingId && req->pendingId == v->pending.id) {
     followPending(v);
   } else if (startsWith(address, "mailto:")) {
@@ -755,7 +846,14 @@ extern "C" int32_t wxViewQueryBusy(HWND view) {
 extern "C" int32_t wxViewStop(HWND view) {
   View* v = viewOf(view);
   if (!v) return -1;
-  if (!v->loading) return 0;
+  // Saves of other addresses end with 1 as their downloads end; their files go.
+  std::vector<WebKitDownload*> saves = v->saves;
+  for (WebKitDownload* save : saves) g_object_ref(save);
+  for (WebKitDownload* save : saves) {
+    webkit_download_cancel(save);
+    g_object_unref(save);
+  }
+  if (!(v = viewOf(view)) || !v->loading) return 0;
   if (v->hereDownload) {
     webkit_download_cancel(v->hereDownload);
   } else if (v->heldResponse || !v->web || !webkit_web_view_is_loading(v->web) || v->diverted) {
@@ -766,12 +864,6 @@ extern "C" int32_t wxViewStop(HWND view) {
     // A load stopped before WebKit began it ends without a signal.
     if ((v = viewOf(view)) && !v->started) endLoad(v, 1, "");
   }
-  return 0;
-}
-
-static int32_t copyText(const char* text, char* buffer, uint32_t size) {
-  if (!buffer || !size) return -1;
-  g_strlcpy(buffer, text ? text : "", size);
   return 0;
 }
 
@@ -786,5 +878,5 @@ extern "C" int32_t wxViewQueryTitle(HWND view, char* buffer, uint32_t size) {
   View* v = viewOf(view);
   if (!v) return -1;
   const char* title = v->web ? webkit_web_view_get_title(v->web) : nullptr;
-  return copyText(title && *title ? title : v->title.c_str(), buffer, size);
+  return copyText(title && *title ? title : v->title, buffer, size);
 }
