@@ -163,6 +163,10 @@ GtkWidget* makeToplevel(Window* w) {
   bool frame = (w->classStyle & CS_FRAME) != 0;
   GtkWidget* top = gtk_window_new(frame ? GTK_WINDOW_TOPLEVEL : GTK_WINDOW_POPUP);
   g_object_set_data(G_OBJECT(top), "pm-hwnd", GUINT_TO_POINTER(w->hwnd));
+  // The window's place is that of its own area, as the configure events report it, not
+  // that of the window manager's frame around it: a place read back and applied again
+  // leaves the window where it is.
+  gtk_window_set_gravity(GTK_WINDOW(top), GDK_GRAVITY_STATIC);
   if (frame) {
     auto* ext = new FrameExt;
     ext->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);

@@ -10,6 +10,7 @@
 #include "platform/internal.h"
 #include "platform/queue.h"
 #include "platform/window.h"
+#include "support/desktop.h"
 #include "support/pump.h"
 
 using namespace pm;
@@ -421,6 +422,75 @@ TEST(Frame, ClientFillsTheFrameAndFollowsItsSize) {
   queryWindowPos(frame, &f);
   EXPECT_EQ(f.x, 100);
   EXPECT_EQ(f.y, 100);
+  destroyWindow(frame);
+}
+
+// What the display says of a frame's place and size, in the layer's desktop coordinates.
+SWP displayedPos(HWND frame) {
+  GdkWindow* win = gtk_widget_get_window(detail::find(frame)->toplevel);
+  SWP s{};
+  gdk_window_get_origin(win, &s.x, &s.y);
+  s.cx = gdk_window_get_width(win);
+  s.cy = gdk_window_get_height(win);
+  s.y = desktopHeight() - s.y - s.cy;
+  return s;
+}
+
+// Applies a record and waits until the display has carried it out and the frame has heard
+// of it; returns the record read back then.
+SWP applyRecord(HWND frame, const SWP& r) {
+  setWindowPos(frame, 0, r.x, r.y, r.cx, r.cy, SWP_MOVE | SWP_SIZE);
+  SWP back{};
+  bool settled = pumpUntil([&] {
+    queryWindowPos(frame, &back);
+    SWP shown = displayedPos(frame);
+    return shown.cx == r.cx && shown.cy == r.cy && back.x == shown.x && back.y == shown.y &&
+           back.cx == shown.cx && back.cy == shown.cy;
+  });
+  EXPECT_TRUE(settled) << "the frame never learnt where the display put it";
+  return back;
+}
+
+// Saved places, leaving presentation mode and the floating window all apply records read
+// from the frame; with or without a window manager, the frame stays where it is.
+TEST(Frame, APositionRecordAppliedAndReadBackIsTheSameRecord) {
+  registerClass("TestQuitClient", quitClientProc, 0, 0);
+  uint32_t fl = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINMAX;
+  HWND client = 0;
+  HWND frame = createStdWindow(HWND_DESKTOP, 0, &fl, "TestQuitClient", "Record", 0, 0, 1,
+                               &client);
+  setWindowPos(frame, 0, 200, 300, 500, 400, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+  ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(detail::find(frame)->toplevel); }));
+  SWP record{};
+  record.x = 240, record.y = 260, record.cx = 520, record.cy = 380;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    SWP back = applyRecord(frame, record);
+    EXPECT_EQ(back.x, record.x);
+    EXPECT_EQ(back.y, record.y);
+    EXPECT_EQ(back.cx, record.cx);
+    EXPECT_EQ(back.cy, record.cy);
+    record = back;
+    record.cx += 10;   // each round a size of its own, so that its arrival can be seen
+  }
+  // Presentation mode takes the window manager's frame away and gives it back.
+  GdkWindow* win = gtk_widget_get_window(detail::find(frame)->toplevel);
+  for (bool present : {false, true}) {
+    SCOPED_TRACE(present ? "frame controls back" : "frame controls away");
+    setFrameControls(frame, present);
+    SWP back{};
+    EXPECT_TRUE(pumpUntil([&] {
+      GdkRectangle outer;
+      gdk_window_get_frame_extents(win, &outer);
+      bool decorated = outer.width > gdk_window_get_width(win);
+      queryWindowPos(frame, &back);
+      SWP shown = displayedPos(frame);
+      return decorated == (present && testsupport::windowManagerRuns()) &&
+             back.x == shown.x && back.y == shown.y;
+    }));
+    EXPECT_EQ(back.x, record.x);
+    EXPECT_EQ(back.y, record.y);
+  }
   destroyWindow(frame);
 }
 
