@@ -1,7 +1,9 @@
 // Top-level windows: frames with menu bar, accelerators and icon, dialogs and popups on
 // the desktop; the toplevel's keyboard, focus, activation and state events; the default
 // window procedure and the layer's start.
+#include <algorithm>
 #include <cstring>
+#include <deque>
 
 #include "platform/internal.h"
 #include "platform/queue.h"
@@ -13,7 +15,24 @@ namespace {
 struct FrameExt : Extension {
   GtkWidget* box = nullptr;      // menu bar above the body
   uint32_t createFlags = 0;
+  // Minimised, maximised or restored states the program asked for that the display has
+  // not shown yet, oldest first, with the time of the request. A window manager shows them
+  // late, each, some or none of them; what it shows a while later is the user's doing.
+  struct Request {
+    uint32_t state;
+    gint64 time;
+  };
+  std::deque<Request> requested;
 };
+
+constexpr gint64 kRequestShownWithinUs = 1000 * 1000;
+
+FrameExt* frameExtOf(HWND hwnd) {
+  Window* w = find(hwnd);
+  return w ? dynamic_cast<FrameExt*>(w->ext) : nullptr;
+}
+
+void announceState(HWND frame, uint32_t state);
 
 // The menu bar is looked up each time: the program may destroy the menu window first.
 GtkWidget* frameMenuBar(HWND frame) {
@@ -107,7 +126,18 @@ gboolean stateCb(GtkWidget* top, GdkEventWindowState* ev, gpointer) {
   uint32_t state = (ev->new_window_state & GDK_WINDOW_STATE_ICONIFIED)   ? SWP_MINIMIZE
                    : (ev->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) ? SWP_MAXIMIZE
                                                                          : SWP_RESTORE;
-  frameStateChanging(hwndOfToplevel(top), state);
+  HWND self = hwndOfToplevel(top);
+  if (FrameExt* ext = frameExtOf(self)) {
+    auto& r = ext->requested;
+    gint64 now = g_get_monotonic_time();
+    std::erase_if(r, [now](const auto& q) { return now - q.time > kRequestShownWithinUs; });
+    // The display catching up with the program's own requests, announced when asked for.
+    auto shown = std::find_if(r.begin(), r.end(), [state](const auto& q) { return q.state == state; });
+    bool caughtUp = shown != r.end();
+    r.erase(r.begin(), caughtUp ? shown + 1 : r.end());
+    if (caughtUp) return FALSE;
+  }
+  announceState(self, state);
   return FALSE;
 }
 
@@ -144,12 +174,15 @@ MRESULT frameProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
 
 bool isFrame(const Window* w) { return w && (w->classStyle & CS_FRAME); }
 
-void frameStateChanging(HWND frame, uint32_t state) {
+namespace {
+uint32_t recordedState(const Window* w) {
+  return (w->style & WS_MINIMIZED) ? SWP_MINIMIZE
+         : (w->style & WS_MAXIMIZED) ? SWP_MAXIMIZE : SWP_RESTORE;
+}
+
+void announceState(HWND frame, uint32_t state) {
   Window* w = find(frame);
-  if (!w) return;
-  uint32_t now = (w->style & WS_MINIMIZED) ? SWP_MINIMIZE
-                 : (w->style & WS_MAXIMIZED) ? SWP_MAXIMIZE : SWP_RESTORE;
-  if (now == state) return;   // already announced, by the call that asked for it
+  if (!w || recordedState(w) == state) return;
   w->style &= ~(WS_MINIMIZED | WS_MAXIMIZED);
   if (state == SWP_MINIMIZE) w->style |= WS_MINIMIZED;
   if (state == SWP_MAXIMIZE) w->style |= WS_MAXIMIZED;
@@ -157,6 +190,18 @@ void frameStateChanging(HWND frame, uint32_t state) {
   queryWindowPos(frame, &swp);
   swp.fl = (swp.fl & ~(SWP_MINIMIZE | SWP_MAXIMIZE)) | state;
   sendMsg(frame, WM_MINMAXFRAME, frame, reinterpret_cast<MPARAM>(&swp));
+}
+}  // namespace
+
+void frameStateChanging(HWND frame, uint32_t state) {
+  Window* w = find(frame);
+  if (!w || recordedState(w) == state) return;
+  if (FrameExt* ext = frameExtOf(frame)) {
+    gint64 now = g_get_monotonic_time();
+    std::erase_if(ext->requested, [now](const auto& q) { return now - q.time > kRequestShownWithinUs; });
+    ext->requested.push_back({state, now});
+  }
+  announceState(frame, state);
 }
 
 GtkWidget* makeToplevel(Window* w) {

@@ -78,7 +78,8 @@ HWND focusWindowOf(GtkWindow* top);
 // The frame record of a frame window (frame.cpp).
 bool isFrame(const Window* w);
 // Records a frame's new minimised/maximised/restored state (SWP_MINIMIZE, SWP_MAXIMIZE or
-// SWP_RESTORE) and sends WM_MINMAXFRAME when it differs from the one recorded.
+// SWP_RESTORE) that the program asks for and sends WM_MINMAXFRAME when it differs from the
+// one recorded; the display's state events that follow the request announce nothing again.
 void frameStateChanging(HWND frame, uint32_t state);
 Window* findByWidget(GtkWidget* w);   // the window whose widget or inner widget w is
 bool isOwnerThread(const Window* w);

@@ -446,6 +446,14 @@ void setFrameAccelTable(HWND frame, uint32_t module, uint16_t id) {
   if (const std::vector<ACCEL>* table = findAccelTable(module, id)) setAccelTable(frame, *table);
 }
 
+// As on OS/2, a command whose item in the frame's menu is disabled cannot be given by its
+// key either; commands without an item there always can.
+static bool commandDisabled(HWND frame, uint16_t cmd) {
+  Found f;
+  HWND menu = windowFromId(frame, FID_MENU);
+  return menu && findItem(menu, cmd, true, &f) && (f.item().attr & MIA_DISABLED);
+}
+
 bool translateAccel(HWND frame, uint16_t kcFlags, uint16_t ch, uint16_t vk) {
   if (kcFlags & KC_KEYUP) return false;
   auto table = accelTables().find(frame);
@@ -456,6 +464,8 @@ bool translateAccel(HWND frame, uint16_t kcFlags, uint16_t ch, uint16_t vk) {
       // Copied out: the command may well replace the table.
       uint32_t msg = (a.fs & AF_HELP) ? WM_HELP : WM_COMMAND;
       uint16_t cmd = a.cmd;
+      // The key is then an ordinary key, for the focused window.
+      if (msg == WM_COMMAND && commandDisabled(frame, cmd)) return false;
       HWND client = windowFromId(frame, FID_CLIENT);
       sendMsg(client ? client : frame, msg, cmd, mpFrom2Short(CMDSRC_ACCELERATOR, 0));
       return true;

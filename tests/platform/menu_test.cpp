@@ -2,6 +2,7 @@
 // commands from menu bars and popups with their pointer flag, and accelerator tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/internal.h"
@@ -9,6 +10,7 @@
 #include "platform/queue.h"
 #include "platform/resources.h"
 #include "platform/window.h"
+#include "support/desktop.h"
 #include "support/pump.h"
 
 namespace pm::detail {
@@ -46,6 +48,8 @@ const ACCEL kAccels[] = {
     {AF_CHAR | AF_CONTROL | AF_SHIFT, 'x', 2000},
     {AF_CHAR | AF_CONTROL, 'x', 2001},
     {AF_VIRTUALKEY | AF_HELP, vkF(9), 9100},
+    {AF_VIRTUALKEY, vkF(4), 102},           // the disabled Save as
+    {AF_CHAR | AF_CONTROL, 'b', 111},
 };
 
 struct Seen {
@@ -427,14 +431,18 @@ class FrameMenu : public Menu {
  protected:
   void SetUp() override {
     Menu::SetUp();
-    uint32_t fl = FCF_TITLEBAR | FCF_MENU | FCF_ACCELTABLE;
+    // A place of its own, which a window manager keeps.
+    uint32_t fl = FCF_TITLEBAR | FCF_MENU | FCF_ACCELTABLE | FCF_SHELLPOSITION;
     frame = createStdWindow(HWND_DESKTOP, WS_VISIBLE, &fl, "MenuTestClient", "Menus", 0, kModule,
                             kMenuId, &client);
     ASSERT_NE(frame, 0u);
     ASSERT_NE(client, 0u);
     bar = windowFromId(frame, FID_MENU);
     ASSERT_NE(bar, 0u);
-    ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(detail::find(frame)->toplevel); }));
+    GtkWidget* top = detail::find(frame)->toplevel;
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::onScreen(top); }));
+    ASSERT_TRUE(setActiveWindow(frame));
+    ASSERT_TRUE(pumpUntil([&] { return gtk_window_is_active(GTK_WINDOW(top)); }));
   }
   void TearDown() override {
     destroyWindow(frame);
@@ -443,24 +451,37 @@ class FrameMenu : public Menu {
   HWND frame = 0, client = 0, bar = 0;
 };
 
+// Clicks the middle of a widget on the screen with the real pointer.
+void clickOn(GtkWidget* widget) {
+  GtkWidget* top = gtk_widget_get_toplevel(widget);
+  int x = 0, y = 0, ox = 0, oy = 0;
+  GtkAllocation a;
+  gtk_widget_get_allocation(widget, &a);
+  ASSERT_TRUE(gtk_widget_translate_coordinates(widget, top, a.width / 2, a.height / 2, &x, &y));
+  gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+  gchar* cmd = g_strdup_printf("xdotool mousemove %d %d click 1", ox + x, oy + y);
+  ASSERT_TRUE(g_spawn_command_line_sync(cmd, nullptr, nullptr, nullptr, nullptr));
+  g_free(cmd);
+}
+
 TEST_F(FrameMenu, MenuBarCommandsAndInitMenuGoToTheClient) {
   GtkWidget* barWidget = detail::menuWidget(bar);
   ASSERT_TRUE(GTK_IS_MENU_BAR(barWidget));
-  EXPECT_TRUE(gtk_widget_get_mapped(barWidget));
+  ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(barWidget); }));
   HWND barFile = menuItemSubmenu(bar, 100);
-  gtk_menu_shell_select_item(GTK_MENU_SHELL(barWidget), itemWidget(bar, 100));
+  clickOn(itemWidget(bar, 100));
   ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(detail::menuWidget(barFile)); }));
   auto inits = messages(WM_INITMENU);
   ASSERT_EQ(inits.size(), 1u);
   EXPECT_EQ(inits[0].hwnd, client);
   EXPECT_EQ(inits[0].mp1, 100);
   EXPECT_EQ(inits[0].mp2, static_cast<MPARAM>(barFile));
-  gtk_menu_shell_deactivate(GTK_MENU_SHELL(barWidget));
 
-  gtk_menu_item_activate(GTK_MENU_ITEM(itemWidget(barFile, 101)));
+  clickOn(itemWidget(barFile, 101));
   ASSERT_TRUE(pumpUntil([] { return !messages(WM_COMMAND).empty(); }));
   EXPECT_EQ(messages(WM_COMMAND)[0].hwnd, client);
   EXPECT_EQ(messages(WM_COMMAND)[0].mp1, 101);
+  EXPECT_EQ(messages(WM_COMMAND)[0].mp2, mpFrom2Short(CMDSRC_MENU, 1));
 }
 
 TEST_F(FrameMenu, AcceleratorsMatchTheirKeysAndModifiers) {
@@ -507,6 +528,38 @@ TEST_F(FrameMenu, KeyPressOnTheFrameRunsTheAccelerator) {
   ASSERT_EQ(cmds.size(), 2u);
   EXPECT_EQ(cmds[0].mp1, 1010);
   EXPECT_EQ(cmds[1].mp1, 1050);
+}
+
+// Types keys on the X display as a user does; they go to the active window.
+void typeKeys(const char* keys) {
+  gchar* cmd = g_strdup_printf("xdotool key %s", keys);
+  ASSERT_TRUE(g_spawn_command_line_sync(cmd, nullptr, nullptr, nullptr, nullptr));
+  g_free(cmd);
+}
+
+std::vector<MPARAM> commandIds() {
+  std::vector<MPARAM> ids;
+  for (const Seen& s : messages(WM_COMMAND)) ids.push_back(s.mp1);
+  return ids;
+}
+
+// As on OS/2, a disabled menu item stops its accelerator too. F2 after each key marks the
+// point by which the key before it would have arrived.
+TEST_F(FrameMenu, AnAcceleratorOfADisabledItemSendsNothing) {
+  menuEnableItem(bar, 111, false);
+  typeKeys("F4 F2 ctrl+b F2");
+  ASSERT_TRUE(pumpUntil([] {
+    std::vector<MPARAM> ids = commandIds();
+    return std::count(ids.begin(), ids.end(), 1014) == 2;
+  }));
+  EXPECT_EQ(commandIds(), (std::vector<MPARAM>{1014, 1014}));
+
+  seen.clear();
+  menuEnableItem(bar, 102, true);
+  menuEnableItem(bar, 111, true);
+  typeKeys("F4 ctrl+b");
+  ASSERT_TRUE(pumpUntil([] { return messages(WM_COMMAND).size() >= 2; }));
+  EXPECT_EQ(commandIds(), (std::vector<MPARAM>{102, 111}));
 }
 
 TEST_F(FrameMenu, ProgramsReplaceTheTable) {

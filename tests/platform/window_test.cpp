@@ -523,13 +523,34 @@ MRESULT stateClientProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
   }
 }
 
+// Asks the window manager as a task bar does: "windowminimize" or "windowactivate".
+void askWindowManager(const char* what, HWND frame) {
+  GdkWindow* win = gtk_widget_get_window(detail::find(frame)->toplevel);
+  gchar* cmd = g_strdup_printf("xdotool %s %lu", what, gdk_x11_window_get_xid(win));
+  ASSERT_TRUE(g_spawn_command_line_sync(cmd, nullptr, nullptr, nullptr, nullptr));
+  g_free(cmd);
+}
+
 TEST(Frame, MinimiseMaximiseAndRestoreReachTheClientOnce) {
   registerClass("TestStateClient", stateClientProc, 0, 0);
   uint32_t fl = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_SHELLPOSITION;
   HWND client = 0;
   HWND frame = createStdWindow(HWND_DESKTOP, WS_VISIBLE, &fl, "TestStateClient", "State", 0, 0,
                                1, &client);
+  // A window manager takes state changes of a window it has not taken on yet as the state
+  // it starts in, and may start it in one of them only.
+  ASSERT_TRUE(pumpUntil([&] { return testsupport::onScreen(detail::find(frame)->toplevel); }));
   minMaxStates.clear();
+  if (testsupport::windowManagerRuns()) {
+    // What the user does through the window manager is announced.
+    askWindowManager("windowminimize", frame);
+    EXPECT_TRUE(pumpUntil([] { return minMaxStates.size() == 1; }));
+    askWindowManager("windowactivate", frame);
+    EXPECT_TRUE(pumpUntil([] { return minMaxStates.size() == 2; }));
+    EXPECT_EQ(minMaxStates, (std::vector<uint32_t>{SWP_MINIMIZE, SWP_RESTORE}));
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::onScreen(detail::find(frame)->toplevel); }));
+    minMaxStates.clear();
+  }
   setWindowPos(frame, 0, 0, 0, 0, 0, SWP_MAXIMIZE);
   setWindowPos(frame, 0, 0, 0, 0, 0, SWP_MAXIMIZE);   // no change, no message
   setWindowPos(frame, 0, 0, 0, 0, 0, SWP_MINIMIZE);

@@ -13,4 +13,12 @@ inline bool windowManagerRuns() {
          gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW"));
 }
 
+// Whether a top-level window is on the screen: the X server has mapped it, which under a
+// window manager comes only after the manager framed and placed it.
+inline bool onScreen(GtkWidget* toplevel) {
+  GdkWindow* win = gtk_widget_get_window(toplevel);
+  return gtk_widget_get_mapped(toplevel) && win &&
+         !(gdk_window_get_state(win) & GDK_WINDOW_STATE_WITHDRAWN);
+}
+
 }  // namespace testsupport
