@@ -26,6 +26,7 @@ struct MenuExt : Extension {
   GtkWidget* shell = nullptr;  // GtkMenuBar or GtkMenu; we hold one reference
   bool bar = false;
   bool syncing = false;        // the layer itself is setting a check mark
+  bool poppedUp = false;       // open as a popup menu, whose end its owner hears of
   std::vector<Item> items;     // in the order of the shell's children
   ~MenuExt() override {
     gtk_widget_destroy(shell);
@@ -127,6 +128,19 @@ void menuShowCb(GtkWidget*, gpointer data) {
       if (it.submenu == menu) id = it.id;
   }
   if (HWND target = commandTarget(menu)) sendMsg(target, WM_INITMENU, id, menu);
+}
+
+// However a popup ends (an item chosen, Esc, a click elsewhere, the program), GTK hides it.
+// The owner hears of it by a posted WM_MENUEND, so that it may destroy the menu there: GTK
+// still uses the menu after hiding it, to activate the chosen item, whose WM_COMMAND
+// comes after the WM_MENUEND.
+void menuHideCb(GtkWidget*, gpointer data) {
+  HWND menu = GPOINTER_TO_UINT(data);
+  Window* w = find(menu);
+  MenuExt* m = menuOf(menu);
+  if (!m || !m->poppedUp || w->destroying) return;
+  m->poppedUp = false;
+  if (w->owner) postMsg(w->owner, WM_MENUEND, w->id, menu);
 }
 
 // "~x" marks the mnemonic; GTK takes "_x" and needs a literal "_" doubled.
@@ -339,7 +353,10 @@ MRESULT menuCreate(HWND hwnd, const CREATESTRUCT* cs) {
   m->shell = m->bar ? gtk_menu_bar_new() : gtk_menu_new();
   g_object_ref_sink(m->shell);
   if (m->bar) gtk_widget_show(m->shell);
-  else g_signal_connect(m->shell, "show", G_CALLBACK(menuShowCb), GUINT_TO_POINTER(hwnd));
+  else {
+    g_signal_connect(m->shell, "show", G_CALLBACK(menuShowCb), GUINT_TO_POINTER(hwnd));
+    g_signal_connect(m->shell, "hide", G_CALLBACK(menuHideCb), GUINT_TO_POINTER(hwnd));
+  }
   w->ext = m;
   return 0;
 }
@@ -499,7 +516,8 @@ bool popupMenu(HWND owner, HWND menu, int32_t x, int32_t y) {
     gtk_menu_popup_at_rect(gm, area, &at, GDK_GRAVITY_SOUTH_EAST, GDK_GRAVITY_NORTH_WEST, ev);
   }
   if (ev) gdk_event_free(ev);
-  return gtk_widget_get_visible(m->shell);
+  m->poppedUp = gtk_widget_get_visible(m->shell);
+  return m->poppedUp;
 }
 
 bool menuCheckItem(HWND menu, uint16_t id, bool on) {

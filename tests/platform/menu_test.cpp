@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/internal.h"
@@ -560,6 +561,82 @@ TEST_F(FrameMenu, AnAcceleratorOfADisabledItemSendsNothing) {
   typeKeys("F4 ctrl+b");
   ASSERT_TRUE(pumpUntil([] { return messages(WM_COMMAND).size() >= 2; }));
   EXPECT_EQ(commandIds(), (std::vector<MPARAM>{102, 111}));
+}
+
+// A client that loads a popup menu for each context-menu request and destroys it when
+// it ends, as the browser's popups do.
+HWND popupShown = 0;
+std::vector<Seen> menuEnds;
+MRESULT popupClientProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_CONTEXTMENU:
+      popupShown = loadMenu(hwnd, kModule, kMenuId);
+      return popupMenu(hwnd, popupShown, 0, 0);
+    case WM_MENUEND:
+      menuEnds.push_back({hwnd, msg, mp1, mp2, false});
+      destroyWindow(static_cast<HWND>(mp2));
+      return 0;
+    default:
+      return ownerProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+// The X windows on the display, each a line of the tree.
+int displayWindows() {
+  gchar* out = nullptr;
+  if (!g_spawn_command_line_sync("xwininfo -root -tree", &out, nullptr, nullptr, nullptr)) return -1;
+  int count = 0;
+  for (gchar* line = out; (line = strstr(line, "\n")); ++line) ++count;
+  g_free(out);
+  return count;
+}
+
+int gtkWindows() {
+  GList* tops = gtk_window_list_toplevels();
+  int count = static_cast<int>(g_list_length(tops));
+  g_list_free(tops);
+  return count;
+}
+
+TEST_F(FrameMenu, PopupsEndWithMenuEndAndAreDestroyedThereWithoutALeak) {
+  subclassWindow(client, popupClientProc);
+  menuEnds.clear();
+  SWP c;
+  queryWindowPos(frame, &c);
+  // Each popup is ended by Esc, or by choosing its first item with the pointer. The clicks
+  // take turns between two places, so that no two make a double click.
+  int turn = 0;
+  auto popupOnce = [&](bool choose) {
+    popupShown = 0;
+    size_t ends = menuEnds.size();
+    gchar* rightClick = g_strdup_printf("xdotool mousemove %d %d click 3",
+                                        c.x + c.cx / 2 + 40 * (++turn % 2),
+                                        desktopHeight() - c.y - c.cy / 2);
+    ASSERT_TRUE(g_spawn_command_line_sync(rightClick, nullptr, nullptr, nullptr, nullptr));
+    g_free(rightClick);
+    ASSERT_TRUE(pumpUntil([] { return popupShown && gtk_widget_get_mapped(detail::menuWidget(popupShown)); }));
+    HWND shown = popupShown, file = menuItemSubmenu(shown, 100);
+    if (choose) clickOn(itemWidget(shown, 300));
+    else typeKeys("Escape");
+    ASSERT_TRUE(pumpUntil([&] { return menuEnds.size() == ends + 1; }));
+    EXPECT_EQ(menuEnds.back().mp1, static_cast<MPARAM>(kMenuId));
+    EXPECT_EQ(menuEnds.back().mp2, static_cast<MPARAM>(shown));
+    EXPECT_FALSE(isWindow(shown));
+    EXPECT_FALSE(isWindow(file));
+  };
+  popupOnce(false);
+  ASSERT_FALSE(HasFatalFailure());
+  int xWindows = displayWindows(), toplevels = gtkWindows();
+  seen.clear();
+  popupOnce(true);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(pumpUntil([] { return !messages(WM_COMMAND).empty(); }));
+  EXPECT_EQ(commandIds(), (std::vector<MPARAM>{300}));
+  EXPECT_EQ(messages(WM_COMMAND)[0].mp2, mpFrom2Short(CMDSRC_MENU, 1));
+  for (int i = 0; i < 10 && !HasFatalFailure(); ++i) popupOnce(false);
+  EXPECT_EQ(displayWindows(), xWindows);
+  EXPECT_EQ(gtkWindows(), toplevels);
+  EXPECT_EQ(commandIds(), (std::vector<MPARAM>{300})) << "Esc in a popup is no accelerator";
 }
 
 TEST_F(FrameMenu, ProgramsReplaceTheTable) {
