@@ -143,6 +143,19 @@ void menuHideCb(GtkWidget*, gpointer data) {
   if (w->owner) postMsg(w->owner, WM_MENUEND, w->id, menu);
 }
 
+// Esc closes only the submenu it is typed in, as on OS/2, and its item stays selected in
+// the menu or menu bar it hangs from, so that a second Esc closes that one (GTK's own Esc
+// closes them all, and a second one went on to the frame's accelerators). A popup's own
+// Esc ends it as GTK does.
+gboolean menuKeyCb(GtkWidget* shell, GdkEventKey* ev, gpointer) {
+  constexpr guint kModifiers = GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK;
+  if (ev->keyval != GDK_KEY_Escape || (ev->state & kModifiers)) return FALSE;
+  GtkWidget* item = gtk_menu_get_attach_widget(GTK_MENU(shell));
+  if (!item || !GTK_IS_MENU_SHELL(gtk_widget_get_parent(item))) return FALSE;
+  gtk_menu_popdown(GTK_MENU(shell));
+  return TRUE;
+}
+
 // "~x" marks the mnemonic; GTK takes "_x" and needs a literal "_" doubled.
 std::string gtkMnemonic(const std::string& text) {
   std::string out;
@@ -352,10 +365,12 @@ MRESULT menuCreate(HWND hwnd, const CREATESTRUCT* cs) {
   m->bar = (cs->flStyle & MS_ACTIONBAR) != 0;
   m->shell = m->bar ? gtk_menu_bar_new() : gtk_menu_new();
   g_object_ref_sink(m->shell);
-  if (m->bar) gtk_widget_show(m->shell);
-  else {
+  if (m->bar) {
+    gtk_widget_show(m->shell);
+  } else {
     g_signal_connect(m->shell, "show", G_CALLBACK(menuShowCb), GUINT_TO_POINTER(hwnd));
     g_signal_connect(m->shell, "hide", G_CALLBACK(menuHideCb), GUINT_TO_POINTER(hwnd));
+    g_signal_connect(m->shell, "key-press-event", G_CALLBACK(menuKeyCb), nullptr);
   }
   w->ext = m;
   return 0;

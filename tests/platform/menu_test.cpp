@@ -639,6 +639,37 @@ TEST_F(FrameMenu, PopupsEndWithMenuEndAndAreDestroyedThereWithoutALeak) {
   EXPECT_EQ(commandIds(), (std::vector<MPARAM>{300})) << "Esc in a popup is no accelerator";
 }
 
+// As on OS/2, each Esc closes one level: the cascade, the drop-down (its item stays
+// selected in the menu bar), then the menu bar itself; none reaches the Esc accelerator.
+TEST_F(FrameMenu, EscClosesOneMenuLevelAtATimeAndSendsNoCommand) {
+  GtkWidget* barWidget = detail::menuWidget(bar);
+  GtkWidget* fileMenu = detail::menuWidget(menuItemSubmenu(bar, 100));
+  GtkWidget* recentMenu = detail::menuWidget(menuItemSubmenu(bar, 110));
+  GtkWidget* fileItem = itemWidget(bar, 100);
+  auto barSelection = [&] { return gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(barWidget)); };
+  clickOn(fileItem);
+  ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(fileMenu); }));
+  typeKeys("Down Down Right");   // Open, then Recent (past the disabled item), opened
+  ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(recentMenu); }));
+
+  typeKeys("Escape");
+  EXPECT_TRUE(pumpUntil([&] { return !gtk_widget_get_mapped(recentMenu); }));
+  EXPECT_TRUE(gtk_widget_get_mapped(fileMenu));
+  typeKeys("Escape");
+  EXPECT_TRUE(pumpUntil([&] { return !gtk_widget_get_mapped(fileMenu); }));
+  EXPECT_EQ(barSelection(), fileItem);
+  typeKeys("Down");   // the selected item of the bar opens again
+  EXPECT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(fileMenu); }));
+  typeKeys("Escape");
+  EXPECT_TRUE(pumpUntil([&] { return !gtk_widget_get_mapped(fileMenu); }));
+  typeKeys("Escape");
+  EXPECT_TRUE(pumpUntil([&] { return barSelection() == nullptr; }));
+
+  typeKeys("F2");   // the frame has its keys again; what came before F2 has arrived
+  ASSERT_TRUE(pumpUntil([] { return !messages(WM_COMMAND).empty(); }));
+  EXPECT_EQ(commandIds(), (std::vector<MPARAM>{1014}));
+}
+
 TEST_F(FrameMenu, ProgramsReplaceTheTable) {
   EXPECT_EQ(queryAccelTable(frame).size(), std::size(kAccels));
   ASSERT_TRUE(setAccelTable(frame, {{AF_VIRTUALKEY, vkF(5), 1013}}));
