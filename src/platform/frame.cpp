@@ -96,11 +96,37 @@ void setFocusCb(GtkWindow* top, GtkWidget* widget, gpointer) {
   if (newH) sendMsg(newH, WM_SETFOCUS, oldH, 1);
 }
 
+// The window that holds a toplevel's input while a modal run lasts: a shown window
+// transient for it that is modal (GTK's own dialogs) or whose owner is disabled (the
+// layer's dialogs), followed down, as a dialog may run a message box of its own.
+GtkWindow* modalWindowOver(GtkWindow* top) {
+  GtkWindow* found = nullptr;
+  GList* tops = gtk_window_list_toplevels();
+  for (GtkWindow* over = top; over;) {
+    bool disabled = !gtk_widget_is_sensitive(GTK_WIDGET(over));
+    GtkWindow* next = nullptr;
+    for (GList* l = tops; l && !next; l = l->next) {
+      auto* t = GTK_WINDOW(l->data);
+      if (t != over && t != top && gtk_window_get_transient_for(t) == over &&
+          gtk_widget_get_visible(GTK_WIDGET(t)) && (disabled || gtk_window_get_modal(t)))
+        next = t;
+    }
+    if (next) found = next;
+    over = next;
+  }
+  g_list_free(tops);
+  return found;
+}
+
 void activeCb(GObject* top, GParamSpec*, gpointer) {
   HWND self = hwndOfToplevel(GTK_WIDGET(top));
   bool active = gtk_window_is_active(GTK_WINDOW(top));
   if (active) activeWindow = self;
   sendMsg(self, WM_ACTIVATE, active ? 1 : 0, self);
+  // A window manager may activate the owner of a modal dialog, whose keys would then go
+  // nowhere; the dialog comes back to the front instead.
+  if (GtkWindow* modal = active ? modalWindowOver(GTK_WINDOW(top)) : nullptr)
+    gtk_window_present(modal);
 }
 
 gboolean configureCb(GtkWidget* top, GdkEventConfigure* ev, gpointer) {

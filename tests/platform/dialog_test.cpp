@@ -20,6 +20,7 @@
 #include "platform/msgbox.h"
 #include "platform/queue.h"
 #include "platform/window.h"
+#include "support/desktop.h"
 #include "support/pump.h"
 
 using namespace pm;
@@ -38,12 +39,12 @@ bool takeQuit() {
 // returns true. When the loop has not ended two seconds later it is ended with a WM_QUIT
 // and the test fails, so that a dialog that never shows or never answers cannot hang it.
 template <class Run>
-auto whileRunning(std::function<bool()> step, Run run) {
+auto whileRunning(std::function<bool()> step, Run run, int limitMs = 2000) {
   struct Job {
     std::function<bool()> step;
     bool stepDone = false;
-    int ticksLeft = 200;
-  } job{std::move(step)};
+    int ticksLeft;
+  } job{std::move(step), false, limitMs / 10};
   guint source = g_timeout_add(10, [](gpointer p) -> gboolean {
     auto* job = static_cast<Job*>(p);
     if (!job->stepDone) job->stepDone = job->step();
@@ -185,6 +186,59 @@ class Dialogs : public ::testing::Test {
   }
   HWND frame = 0, client = 0;
 };
+
+// Runs a command line; false when it could not run or failed.
+bool run(const std::string& command) {
+  gint status = -1;
+  return g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, &status, nullptr) &&
+         status == 0;
+}
+
+bool isActive(HWND hwnd) { return gtk_window_is_active(GTK_WINDOW(gtkTop(hwnd))); }
+
+void noteActivation(GObject* top, GParamSpec*, gpointer flag) {
+  if (gtk_window_is_active(GTK_WINDOW(top))) *static_cast<bool*>(flag) = true;
+}
+
+// A window manager lets the user activate the disabled owner of a modal dialog, with a
+// click on it; the dialog comes back to the front at once and takes the keys typed then.
+// (GTK's own modal dialogs, the message box, are kept in front by the window manager.)
+TEST_F(Dialogs, ActivatingTheOwnerOfAModalDialogBringsTheDialogBack) {
+  if (!testsupport::windowManagerRuns()) GTEST_SKIP() << "only a window manager activates a disabled owner";
+  HWND dlg = loadDlg(HWND_DESKTOP, client, nameDlgProc, 0, nameDialog.id, nullptr);
+  ASSERT_NE(dlg, 0u);
+  bool ownerActivated = false;
+  g_signal_connect(gtkTop(frame), "notify::is-active", G_CALLBACK(noteActivation), &ownerActivated);
+  SWP owner;
+  queryWindowPos(frame, &owner);
+  enum { kShowing, kOwnerClicked, kTyped } stage = kShowing;
+  auto act = [&] {
+    switch (stage) {
+      case kShowing:
+        if (!testsupport::onScreen(gtkTop(dlg)) || !isActive(dlg)) return false;
+        ownerActivated = false;
+        // The owner's top right, away from the dialog near the desktop's bottom left.
+        EXPECT_TRUE(run("xdotool mousemove " + std::to_string(owner.x + owner.cx - 30) + " " +
+                        std::to_string(desktopHeight() - owner.y - owner.cy + 30) + " click 1"));
+        stage = kOwnerClicked;
+        return false;
+      case kOwnerClicked:
+        if (!ownerActivated || !isActive(dlg)) return false;
+        EXPECT_TRUE(run("xdotool key x"));
+        stage = kTyped;
+        return false;
+      case kTyped:
+        if (queryDlgItemText(dlg, ID_NAME).find('x') == std::string::npos) return false;
+        sendKey(gtkTop(dlg), GDK_KEY_Escape);
+        return true;
+    }
+    return false;
+  };
+  EXPECT_EQ(whileRunning(act, [&] { return processDlg(dlg); }, 5000), DID_CANCEL);
+  EXPECT_EQ(stage, kTyped);
+  g_signal_handlers_disconnect_by_data(gtkTop(frame), &ownerActivated);
+  destroyWindow(dlg);
+}
 
 TEST_F(Dialogs, ModalRunDisablesTheOwnerAndReturnsTheButtonPressed) {
   HWND dlg = loadDlg(HWND_DESKTOP, client, nameDlgProc, 0, nameDialog.id, nullptr);
