@@ -5,6 +5,8 @@
 #include <cstring>
 #include <deque>
 
+#include <gdk/gdkx.h>
+
 #include "platform/internal.h"
 #include "platform/queue.h"
 #include "platform/resources.h"
@@ -403,10 +405,23 @@ bool setTaskListEntry(HWND frame, bool present) {
   return true;
 }
 
+// Without a window manager the X server itself moves the focus, and only for a time no
+// older than its last change of focus (a focused window's destruction is one), which the
+// time of the user's last input may well be; the server's own time is never older. A
+// window manager is asked with the user's time, as it should be.
+static guint32 activationTime(GtkWidget* top) {
+  GdkWindow* win = gtk_widget_get_window(top);
+  if (!win || !GDK_IS_X11_WINDOW(win) ||
+      gdk_x11_screen_supports_net_wm_hint(gtk_widget_get_screen(top),
+                                          gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW")))
+    return GDK_CURRENT_TIME;
+  return gdk_x11_get_server_time(win);
+}
+
 bool setActiveWindow(HWND hwnd) {
   Window* w = find(hwnd);
   if (!w || !w->toplevel) return false;
-  gtk_window_present(GTK_WINDOW(w->toplevel));
+  gtk_window_present_with_time(GTK_WINDOW(w->toplevel), activationTime(w->toplevel));
   activeWindow = hwnd;
   return true;
 }

@@ -135,6 +135,12 @@ void registerComboClasses();     // WC_COMBOBOX
 void registerSpinClasses();      // WC_SPINBUTTON
 void registerMleClasses();       // WC_MLE
 
+// ctl_button.cpp: whether a window is a radio button; the radio buttons of the group a
+// radio button belongs to (neighbours among its siblings, WS_GROUP starting a group), in
+// order.
+bool isRadio(const Window* w);
+std::vector<HWND> radioGroupOf(Window* w);
+
 // ctl_entry.cpp: the entry behaviour of entry fields and of combo boxes' entry parts
 // (byte limit of typing, change notification, Window::text, the EM_ messages).
 struct EntryPart {

@@ -299,7 +299,7 @@ MRESULT notesDlgProc(HWND dlg, uint32_t msg, MPARAM mp1, MPARAM mp2) {
   return defDlgProc(dlg, msg, mp1, mp2);
 }
 
-TEST_F(Dialogs, EnterInAMultiLineEntryOrAListBoxIsTheirs) {
+TEST_F(Dialogs, EnterInAMultiLineEntryOrAListBoxIsTheirsAndTabInTheEntryToo) {
   HWND dlg = loadDlg(HWND_DESKTOP, client, notesDlgProc, 0, notesDialog.id, nullptr);
   ASSERT_NE(dlg, 0u);
   HWND notes = windowFromId(dlg, ID_NOTES), choices = windowFromId(dlg, ID_CHOICES);
@@ -308,8 +308,9 @@ TEST_F(Dialogs, EnterInAMultiLineEntryOrAListBoxIsTheirs) {
   auto typeInNotes = [&] {
     if (!isWindowVisible(dlg) || !gtk_widget_get_realized(gtkTop(dlg))) return false;
     setFocus(notes);
-    for (guint key : {guint(GDK_KEY_a), guint(GDK_KEY_Return), guint(GDK_KEY_b)}) sendKey(gtkTop(dlg), key);
-    EXPECT_EQ(queryDlgItemText(dlg, ID_NOTES), "a\nb");
+    for (guint key : {guint(GDK_KEY_a), guint(GDK_KEY_Return), guint(GDK_KEY_Tab), guint(GDK_KEY_b)})
+      sendKey(gtkTop(dlg), key);
+    EXPECT_EQ(queryDlgItemText(dlg, ID_NOTES), "a\n\tb");
     setFocus(choices);
     sendKey(gtkTop(dlg), GDK_KEY_Return);
     return true;
@@ -406,6 +407,61 @@ TEST_F(Dialogs, KeysInAPageGoToTheDialogAroundIt) {
     EXPECT_TRUE(queryWindowStyle(page) & WS_VISIBLE) << "the page itself stays";
     destroyWindow(dlg);
   }
+}
+
+// Items whose template order is not their order on the dialog: the first lies lowest, a
+// check box without tab stop between, a group of radio buttons that is one stop.
+constexpr uint16_t ID_LOW = 601, ID_TICK_NO_STOP = 602, ID_HIGH = 603, ID_G1 = 604, ID_G2 = 605,
+                   ID_G3 = 606;
+const DlgTemplate tabDialog{
+    750, "Tab order", 20, 20, 160, 100, 0,
+    {{WC_ENTRYFIELD, "", ID_LOW, ES_MARGIN | WS_VISIBLE | WS_TABSTOP, 6, 6, 60, 8},
+     {WC_BUTTON, "~Tick", ID_TICK_NO_STOP, BS_AUTOCHECKBOX | WS_VISIBLE, 6, 50, 60, 10},
+     {WC_ENTRYFIELD, "", ID_HIGH, ES_MARGIN | WS_VISIBLE | WS_TABSTOP, 6, 86, 60, 8},
+     {WC_BUTTON, "One", ID_G1, BS_AUTORADIOBUTTON | WS_GROUP | WS_VISIBLE | WS_TABSTOP, 80, 70, 60, 10},
+     {WC_BUTTON, "Two", ID_G2, BS_AUTORADIOBUTTON | WS_VISIBLE, 80, 58, 60, 10},
+     {WC_BUTTON, "Three", ID_G3, BS_AUTORADIOBUTTON | WS_VISIBLE, 80, 46, 60, 10},
+     {WC_BUTTON, "~OK", DID_OK, BS_PUSHBUTTON | BS_DEFAULT | WS_GROUP | WS_VISIBLE | WS_TABSTOP, 80, 6, 40, 12}}};
+
+// Real keys: Tab follows the template, passes by items without WS_TABSTOP, enters the
+// radio group at its chosen button, goes into a page after the items before it, and goes
+// round; Shift+Tab goes back the same way.
+TEST_F(Dialogs, TabFollowsTheTemplatesOrderAndStopsOnlyAtTabStops) {
+  HWND dlg = createDlg(HWND_DESKTOP, client, nameDlgProc, &tabDialog, nullptr);
+  ASSERT_NE(dlg, 0u);
+  HWND page = createDlg(dlg, dlg, pageProc, &pageDialog, nullptr);
+  ASSERT_NE(page, 0u);
+  setWindowPos(page, HWND_BOTTOM, 0, 0, 0, 0, SWP_ZORDER);   // after the dialog's own items
+  setFocus(windowFromId(dlg, ID_LOW));   // the page took it for its own item
+  sendMsg(windowFromId(dlg, ID_G2), BM_SETCHECK, 1);
+  const struct {
+    const char* key;
+    HWND focus;
+  } steps[] = {
+      {"Tab", windowFromId(dlg, ID_HIGH)},       {"Tab", windowFromId(dlg, ID_G2)},
+      {"Tab", windowFromId(dlg, DID_OK)},        {"Tab", windowFromId(page, ID_PAGE_ENTRY)},
+      {"Tab", windowFromId(dlg, ID_LOW)},        {"shift+Tab", windowFromId(page, ID_PAGE_ENTRY)},
+      {"shift+Tab", windowFromId(dlg, DID_OK)},  {"shift+Tab", windowFromId(dlg, ID_G2)},
+      {"shift+Tab", windowFromId(dlg, ID_HIGH)}, {"shift+Tab", windowFromId(dlg, ID_LOW)},
+  };
+  size_t next = 0;
+  bool typed = false;
+  auto act = [&] {
+    if (!testsupport::onScreen(gtkTop(dlg)) || !isActive(dlg)) return false;
+    if (typed && queryFocus() != steps[next].focus) return false;   // the key still on its way
+    if (typed) ++next;
+    if (next == std::size(steps)) {
+      sendKey(gtkTop(dlg), GDK_KEY_Escape);
+      return true;
+    }
+    EXPECT_TRUE(run(std::string("xdotool key ") + steps[next].key));
+    typed = true;
+    return false;
+  };
+  EXPECT_EQ(whileRunning(act, [&] { return processDlg(dlg); }, 5000), DID_CANCEL);
+  EXPECT_EQ(next, std::size(steps)) << "steps taken";
+  EXPECT_EQ(sendMsg(windowFromId(dlg, ID_G2), BM_QUERYCHECK), 1) << "Tab chooses no radio button";
+  destroyWindow(dlg);
 }
 
 TEST_F(Dialogs, QuitDuringTheRunEndsItAndReachesTheOuterLoop) {

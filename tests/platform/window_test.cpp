@@ -560,6 +560,48 @@ TEST(Frame, MinimiseMaximiseAndRestoreReachTheClientOnce) {
   destroyWindow(frame);
 }
 
+std::vector<std::pair<HWND, uint16_t>> typed;   // (client, character)
+MRESULT typingClientProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
+  if (msg != WM_CHAR) return defWindowProc(hwnd, msg, mp1, mp2);
+  if (!(short1FromMp(mp1) & KC_KEYUP)) typed.push_back({hwnd, short1FromMp(mp2)});
+  return 1;
+}
+
+// Another program may move the focus after the user's last key into ours (xdotool here,
+// to a window it finds); a frame activated then still gets the keys, with or without a
+// window manager.
+TEST(Frame, AFrameActivatedAfterAnotherProgramMovedTheFocusGetsTheKeys) {
+  registerClass("TestTypingClient", typingClientProc, 0, 0);
+  uint32_t fl = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_SHELLPOSITION;
+  HWND clients[2] = {0, 0}, frames[2];
+  GtkWidget* tops[2];
+  for (int i : {0, 1}) {
+    frames[i] = createStdWindow(HWND_DESKTOP, WS_VISIBLE, &fl, "TestTypingClient", "Keys", 0, 0,
+                                1, &clients[i]);
+    tops[i] = detail::find(frames[i])->toplevel;
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::onScreen(tops[i]); }));
+  }
+  auto typeInto = [&](int i, const char* key) {
+    typed.clear();
+    ASSERT_TRUE(g_spawn_command_line_sync((std::string("xdotool key ") + key).c_str(), nullptr,
+                                          nullptr, nullptr, nullptr));
+    ASSERT_TRUE(pumpUntil([] { return !typed.empty(); }));
+    EXPECT_EQ(typed[0], std::make_pair(clients[i], static_cast<uint16_t>(key[0])));
+  };
+  setActiveWindow(frames[0]);
+  ASSERT_TRUE(pumpUntil([&] { return gtk_window_is_active(GTK_WINDOW(tops[0])); }));
+  typeInto(0, "x");
+  gchar* cmd = g_strdup_printf("xdotool windowfocus %lu",
+                               gdk_x11_window_get_xid(gtk_widget_get_window(tops[1])));
+  ASSERT_TRUE(g_spawn_command_line_sync(cmd, nullptr, nullptr, nullptr, nullptr));
+  g_free(cmd);
+  ASSERT_TRUE(pumpUntil([&] { return gtk_window_is_active(GTK_WINDOW(tops[1])); }));
+  setActiveWindow(frames[0]);
+  EXPECT_TRUE(pumpUntil([&] { return gtk_window_is_active(GTK_WINDOW(tops[0])); }));
+  typeInto(0, "y");
+  for (HWND f : frames) destroyWindow(f);
+}
+
 TEST(Frame, FocusMovesWithMessagesAndKeysReachTheFocusWindow) {
   registerClass("TestStateClient", stateClientProc, 0, 0);
   uint32_t fl = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_SHELLPOSITION;
