@@ -9,9 +9,11 @@
 #include <string>
 
 #include "platform/ctl_button.h"
+#include "platform/ctl_combo.h"
 #include "platform/ctl_entry.h"
 #include "platform/ctl_listbox.h"
 #include "platform/ctl_mle.h"
+#include "platform/ctl_spin.h"
 #include "platform/ctl_static.h"
 #include "platform/dialog.h"
 #include "platform/filedlg.h"
@@ -536,6 +538,69 @@ TEST_F(Dialogs, ItemsArePlacedInDialogUnitsOfTheDialogFont) {
   EXPECT_EQ(eswp.cx, 110 * fm.averageCharWidth / 4);
   EXPECT_EQ(queryPresParamFont(windowFromId(dlg, ID_NAME)), DIALOG_FONT);
   destroyWindow(dlg);
+}
+
+// Controls as small as the browser's templates make them, smaller than GTK's themes ask
+// for: a control given less than it asks for is drawn outside its place or cut (a spin
+// button lost its up arrow).
+constexpr uint16_t ID_SMALL_SPIN = 801, ID_SMALL_ENTRY = 802, ID_SMALL_DROPDOWN = 803,
+                   ID_SMALL_SIMPLE = 804, ID_SMALL_LIST = 805, ID_SMALL_MLE = 806;
+const DlgTemplate smallDialog{
+    760, "Small controls", 20, 20, 200, 110, 0,
+    {{WC_SPINBUTTON, "", ID_SMALL_SPIN, SPBS_NUMERICONLY | SPBS_MASTER | WS_VISIBLE | WS_TABSTOP, 6, 90, 40, 12},
+     {WC_ENTRYFIELD, "", ID_SMALL_ENTRY, ES_MARGIN | WS_VISIBLE | WS_TABSTOP, 6, 76, 30, 8},
+     {WC_COMBOBOX, "", ID_SMALL_DROPDOWN, CBS_DROPDOWN | WS_VISIBLE | WS_TABSTOP, 6, 30, 40, 40},
+     {WC_COMBOBOX, "", ID_SMALL_SIMPLE, CBS_SIMPLE | WS_VISIBLE | WS_TABSTOP, 60, 30, 40, 40},
+     {WC_LISTBOX, "", ID_SMALL_LIST, WS_VISIBLE | WS_TABSTOP, 110, 70, 40, 24},
+     {WC_MLE, "", ID_SMALL_MLE, MLS_BORDER | MLS_VSCROLL | WS_VISIBLE | WS_TABSTOP, 110, 40, 40, 24}}};
+
+int gtkComplaints = 0;
+void countComplaint(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+  ++gtkComplaints;
+  ADD_FAILURE() << "GTK: " << message;
+}
+
+TEST_F(Dialogs, ControlsAreDrawnWholeInTheSizeTheirTemplateGives) {
+  gtkComplaints = 0;
+  guint handler = g_log_set_handler("Gtk", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
+                                    countComplaint, nullptr);
+  HWND dlg = createDlg(HWND_DESKTOP, client, nameDlgProc, &smallDialog, nullptr);
+  ASSERT_NE(dlg, 0u);
+  showWindow(dlg, true);
+  setActiveWindow(dlg);
+  HWND spin = windowFromId(dlg, ID_SMALL_SPIN);
+  GtkWidget* spinWidget = detail::find(spin)->inner;
+  ASSERT_TRUE(testsupport::pumpUntil([&] {
+    return testsupport::onScreen(gtkTop(dlg)) && gtk_widget_get_mapped(spinWidget);
+  }));
+  for (const DlgItem& item : smallDialog.items) {
+    detail::Window* w = detail::find(windowFromId(dlg, item.id));
+    int width = 0, height = 0;
+    gtk_widget_get_preferred_width(w->inner, &width, nullptr);
+    gtk_widget_get_preferred_height_for_width(w->inner, w->cx, &height, nullptr);
+    EXPECT_LE(width, w->cx) << "item " << item.id;
+    // An entry draws its frame in any height, its line of text in the middle.
+    if (std::strcmp(item.className, WC_ENTRYFIELD) != 0) {
+      EXPECT_LE(height, w->cy) << "item " << item.id;
+    }
+  }
+  // The up arrow is at the right end of the spin button's place: a click there steps up.
+  GtkAllocation a;
+  gtk_widget_get_allocation(spinWidget, &a);
+  int x = 0, y = 0, ox = 0, oy = 0;
+  ASSERT_TRUE(gtk_widget_translate_coordinates(spinWidget, gtkTop(dlg), a.width - 3, a.height / 2,
+                                               &x, &y));
+  gdk_window_get_origin(gtk_widget_get_window(gtkTop(dlg)), &ox, &oy);
+  ASSERT_TRUE(run("xdotool mousemove " + std::to_string(ox + x) + " " + std::to_string(oy + y) +
+                  " click 1"));
+  int32_t value = 0;
+  EXPECT_TRUE(testsupport::pumpUntil([&] {
+    sendMsg(spin, SPBM_QUERYVALUE, reinterpret_cast<MPARAM>(&value), mpFrom2Short(0, SPBQ_DONOTUPDATE));
+    return value == 1;
+  })) << "the value is " << value;
+  destroyWindow(dlg);
+  g_log_remove_handler("Gtk", handler);
+  EXPECT_EQ(gtkComplaints, 0);
 }
 
 TEST_F(Dialogs, ItemNumbersReadAndWritten) {
