@@ -209,15 +209,19 @@ TEST_F(Dialogs, ActivatingTheOwnerOfAModalDialogBringsTheDialogBack) {
   if (!testsupport::windowManagerRuns()) GTEST_SKIP() << "only a window manager activates a disabled owner";
   HWND dlg = loadDlg(HWND_DESKTOP, client, nameDlgProc, 0, nameDialog.id, nullptr);
   ASSERT_NE(dlg, 0u);
+  SWP dlgAsked, ownerAsked{};
+  queryWindowPos(dlg, &dlgAsked);
+  ownerAsked.x = 100, ownerAsked.y = 100, ownerAsked.cx = 400, ownerAsked.cy = 300;   // SetUp's
   bool ownerActivated = false;
   g_signal_connect(gtkTop(frame), "notify::is-active", G_CALLBACK(noteActivation), &ownerActivated);
-  SWP owner;
-  queryWindowPos(frame, &owner);
+  const SWP& owner = ownerAsked;
   enum { kShowing, kOwnerClicked, kTyped } stage = kShowing;
   auto act = [&] {
     switch (stage) {
       case kShowing:
-        if (!testsupport::onScreen(gtkTop(dlg)) || !isActive(dlg)) return false;
+        if (!testsupport::shownWhereAsked(frame, ownerAsked) ||
+            !testsupport::shownWhereAsked(dlg, dlgAsked) || !isActive(dlg))
+          return false;
         ownerActivated = false;
         // The owner's top right, away from the dialog near the desktop's bottom left.
         EXPECT_TRUE(run("xdotool mousemove " + std::to_string(owner.x + owner.cx - 30) + " " +
@@ -566,12 +570,14 @@ TEST_F(Dialogs, ControlsAreDrawnWholeInTheSizeTheirTemplateGives) {
                                     countComplaint, nullptr);
   HWND dlg = createDlg(HWND_DESKTOP, client, nameDlgProc, &smallDialog, nullptr);
   ASSERT_NE(dlg, 0u);
+  SWP asked;
+  queryWindowPos(dlg, &asked);
   showWindow(dlg, true);
   setActiveWindow(dlg);
   HWND spin = windowFromId(dlg, ID_SMALL_SPIN);
   GtkWidget* spinWidget = detail::find(spin)->inner;
   ASSERT_TRUE(testsupport::pumpUntil([&] {
-    return testsupport::onScreen(gtkTop(dlg)) && gtk_widget_get_mapped(spinWidget);
+    return testsupport::shownWhereAsked(dlg, asked) && gtk_widget_get_mapped(spinWidget);
   }));
   for (const DlgItem& item : smallDialog.items) {
     detail::Window* w = detail::find(windowFromId(dlg, item.id));
@@ -585,19 +591,26 @@ TEST_F(Dialogs, ControlsAreDrawnWholeInTheSizeTheirTemplateGives) {
     }
   }
   // The up arrow is at the right end of the spin button's place: a click there steps up.
+  // A window manager may still be moving the dialog for a moment (it was seen at the top
+  // left of the screen between two places), so the click is given again until it lands.
   GtkAllocation a;
   gtk_widget_get_allocation(spinWidget, &a);
-  int x = 0, y = 0, ox = 0, oy = 0;
+  int x = 0, y = 0;
   ASSERT_TRUE(gtk_widget_translate_coordinates(spinWidget, gtkTop(dlg), a.width - 3, a.height / 2,
                                                &x, &y));
-  gdk_window_get_origin(gtk_widget_get_window(gtkTop(dlg)), &ox, &oy);
-  ASSERT_TRUE(run("xdotool mousemove " + std::to_string(ox + x) + " " + std::to_string(oy + y) +
-                  " click 1"));
+  std::string click = "xdotool mousemove " + std::to_string(asked.x + x) + " " +
+                      std::to_string(desktopHeight() - asked.y - asked.cy + y) + " click 1";
   int32_t value = 0;
-  EXPECT_TRUE(testsupport::pumpUntil([&] {
+  auto stepped = [&] {
     sendMsg(spin, SPBM_QUERYVALUE, reinterpret_cast<MPARAM>(&value), mpFrom2Short(0, SPBQ_DONOTUPDATE));
-    return value == 1;
-  })) << "the value is " << value;
+    return value != 0;
+  };
+  for (int tries = 0; tries < 5 && !stepped(); ++tries) {
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return testsupport::shownWhereAsked(dlg, asked); }));
+    ASSERT_TRUE(run(click));
+    testsupport::pumpUntil(stepped, 1000);
+  }
+  EXPECT_EQ(value, 1) << "0: no arrow there; 100: the down arrow, which wraps";
   destroyWindow(dlg);
   g_log_remove_handler("Gtk", handler);
   EXPECT_EQ(gtkComplaints, 0);

@@ -440,8 +440,9 @@ class FrameMenu : public Menu {
     ASSERT_NE(client, 0u);
     bar = windowFromId(frame, FID_MENU);
     ASSERT_NE(bar, 0u);
+    queryWindowPos(frame, &asked);
     GtkWidget* top = detail::find(frame)->toplevel;
-    ASSERT_TRUE(pumpUntil([&] { return testsupport::onScreen(top); }));
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::shownWhereAsked(frame, asked); }));
     ASSERT_TRUE(setActiveWindow(frame));
     ASSERT_TRUE(pumpUntil([&] { return gtk_window_is_active(GTK_WINDOW(top)); }));
   }
@@ -450,6 +451,7 @@ class FrameMenu : public Menu {
     Menu::TearDown();
   }
   HWND frame = 0, client = 0, bar = 0;
+  SWP asked{};   // the frame's place, as created
 };
 
 // Clicks the middle of a widget on the screen with the real pointer.
@@ -601,8 +603,7 @@ int gtkWindows() {
 TEST_F(FrameMenu, PopupsEndWithMenuEndAndAreDestroyedThereWithoutALeak) {
   subclassWindow(client, popupClientProc);
   menuEnds.clear();
-  SWP c;
-  queryWindowPos(frame, &c);
+  const SWP& c = asked;
   // Each popup is ended by Esc, or by choosing its first item with the pointer. The clicks
   // take turns between two places, so that no two make a double click.
   int turn = 0;
