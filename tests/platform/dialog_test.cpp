@@ -15,6 +15,7 @@
 #include "platform/ctl_mle.h"
 #include "platform/ctl_spin.h"
 #include "platform/ctl_static.h"
+#include "platform/ctl_valueset.h"
 #include "platform/dialog.h"
 #include "platform/filedlg.h"
 #include "platform/gpi.h"
@@ -418,7 +419,8 @@ TEST_F(Dialogs, KeysInAPageGoToTheDialogAroundIt) {
 // Items whose template order is not their order on the dialog: the first lies lowest, a
 // check box without tab stop between, a group of radio buttons that is one stop.
 constexpr uint16_t ID_LOW = 601, ID_TICK_NO_STOP = 602, ID_HIGH = 603, ID_G1 = 604, ID_G2 = 605,
-                   ID_G3 = 606;
+                   ID_G3 = 606, ID_COLOURS = 607;
+VSCDATA coloursData{sizeof(VSCDATA), 1, 2};   // a value set, which the layer draws itself
 const DlgTemplate tabDialog{
     750, "Tab order", 20, 20, 160, 100, 0,
     {{WC_ENTRYFIELD, "", ID_LOW, ES_MARGIN | WS_VISIBLE | WS_TABSTOP, 6, 6, 60, 8},
@@ -427,7 +429,8 @@ const DlgTemplate tabDialog{
      {WC_BUTTON, "One", ID_G1, BS_AUTORADIOBUTTON | WS_GROUP | WS_VISIBLE | WS_TABSTOP, 80, 70, 60, 10},
      {WC_BUTTON, "Two", ID_G2, BS_AUTORADIOBUTTON | WS_VISIBLE, 80, 58, 60, 10},
      {WC_BUTTON, "Three", ID_G3, BS_AUTORADIOBUTTON | WS_VISIBLE, 80, 46, 60, 10},
-     {WC_BUTTON, "~OK", DID_OK, BS_PUSHBUTTON | BS_DEFAULT | WS_GROUP | WS_VISIBLE | WS_TABSTOP, 80, 6, 40, 12}}};
+     {WC_BUTTON, "~OK", DID_OK, BS_PUSHBUTTON | BS_DEFAULT | WS_GROUP | WS_VISIBLE | WS_TABSTOP, 80, 6, 40, 12},
+     {WC_VALUESET, "", ID_COLOURS, WS_VISIBLE | WS_TABSTOP, 126, 6, 30, 12, &coloursData}}};
 
 // Real keys: Tab follows the template, passes by items without WS_TABSTOP, enters the
 // radio group at its chosen button, goes into a page after the items before it, and goes
@@ -444,11 +447,18 @@ TEST_F(Dialogs, TabFollowsTheTemplatesOrderAndStopsOnlyAtTabStops) {
     const char* key;
     HWND focus;
   } steps[] = {
-      {"Tab", windowFromId(dlg, ID_HIGH)},       {"Tab", windowFromId(dlg, ID_G2)},
-      {"Tab", windowFromId(dlg, DID_OK)},        {"Tab", windowFromId(page, ID_PAGE_ENTRY)},
-      {"Tab", windowFromId(dlg, ID_LOW)},        {"shift+Tab", windowFromId(page, ID_PAGE_ENTRY)},
-      {"shift+Tab", windowFromId(dlg, DID_OK)},  {"shift+Tab", windowFromId(dlg, ID_G2)},
-      {"shift+Tab", windowFromId(dlg, ID_HIGH)}, {"shift+Tab", windowFromId(dlg, ID_LOW)},
+      {"Tab", windowFromId(dlg, ID_HIGH)},
+      {"Tab", windowFromId(dlg, ID_G2)},
+      {"Tab", windowFromId(dlg, DID_OK)},
+      {"Tab", windowFromId(dlg, ID_COLOURS)},
+      {"Tab", windowFromId(page, ID_PAGE_ENTRY)},
+      {"Tab", windowFromId(dlg, ID_LOW)},
+      {"shift+Tab", windowFromId(page, ID_PAGE_ENTRY)},
+      {"shift+Tab", windowFromId(dlg, ID_COLOURS)},
+      {"shift+Tab", windowFromId(dlg, DID_OK)},
+      {"shift+Tab", windowFromId(dlg, ID_G2)},
+      {"shift+Tab", windowFromId(dlg, ID_HIGH)},
+      {"shift+Tab", windowFromId(dlg, ID_LOW)},
   };
   size_t next = 0;
   bool typed = false;
