@@ -382,10 +382,10 @@ TEST_F(Menu, PopupWithoutAnEventOpensAtTheGivenPoint) {
   EXPECT_FALSE(popupMenu(owner, owner, 10, 150));
   ASSERT_TRUE(popupMenu(owner, menu, 10, 150));
   ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(detail::menuWidget(menu)); }));
-  // The owner's top left lies at (100, 1024 - 100 - 200) on the 1280 x 1024 screen.
+  // The owner's top left lies at (100, height - 100 - 200) on the screen.
   GdkPoint at = popupOrigin(menu);
   EXPECT_NEAR(at.x, 100 + 10, 2);
-  EXPECT_NEAR(at.y, 724 + 200 - 150, 2);
+  EXPECT_NEAR(at.y, desktopHeight() - 300 + 200 - 150, 2);
   closePopup();
 }
 
@@ -400,11 +400,13 @@ TEST_F(Menu, PopupDuringAnEventOpensAtThePointer) {
   subclassWindow(owner, contextOwnerProc);
   contextMenu = menu;
   GdkWindow* area = gtk_widget_get_window(detail::find(owner)->widget);
-  gdk_device_warp(pointerDevice(), gdk_window_get_screen(area), 300, 800);
+  // 76 rows below the owner's top, whose top lies 300 below the screen's top.
+  const int rootY = desktopHeight() - 300 + 76;
+  gdk_device_warp(pointerDevice(), gdk_window_get_screen(area), 300, rootY);
   ASSERT_TRUE(pumpUntil([&] {
     int x = 0, y = 0;
     gdk_device_get_position(pointerDevice(), nullptr, &x, &y);
-    return x == 300 && y == 800;
+    return x == 300 && y == rootY;
   }));
   for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
     GdkEvent* ev = gdk_event_new(type);
@@ -412,13 +414,13 @@ TEST_F(Menu, PopupDuringAnEventOpensAtThePointer) {
     ev->button.x = 200;   // the pointer's place in the owner
     ev->button.y = 76;
     ev->button.x_root = 300;
-    ev->button.y_root = 800;
+    ev->button.y_root = rootY;
     deliver(ev, area, pointerDevice());
   }
   ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(detail::menuWidget(menu)); }));
   GdkPoint at = popupOrigin(menu);
   EXPECT_NEAR(at.x, 300, 2);
-  EXPECT_NEAR(at.y, 800, 2);
+  EXPECT_NEAR(at.y, rootY, 2);
   closePopup();
 }
 

@@ -10,6 +10,7 @@
 #include "platform/internal.h"
 #include "platform/queue.h"
 #include "platform/window.h"
+#include "support/displaypoint.h"
 #include "support/pump.h"
 
 using namespace pm;
@@ -220,10 +221,8 @@ TEST_F(WindowCore, TheRaisedOfTwoOverlappingSiblingsGetsTheClick) {
   // A real pointer click through the X server's test extension.
   SWP t;
   queryWindowPos(top, &t);
-  int gx = t.x + 80, gy = desktopHeight() - 1 - (t.y + 80);   // row 80 from the bottom
-  gchar* cmd = g_strdup_printf("xdotool mousemove %d %d click 1", gx, gy);
-  ASSERT_TRUE(g_spawn_command_line_sync(cmd, nullptr, nullptr, nullptr, nullptr));
-  g_free(cmd);
+  std::string cmd = "xdotool mousemove " + testsupport::displayPoint(t.x + 80, t.y + 80) + " click 1";
+  ASSERT_TRUE(g_spawn_command_line_sync(cmd.c_str(), nullptr, nullptr, nullptr, nullptr));
   ASSERT_TRUE(pumpUntil([&] { return !messagesOf(a, {WM_BUTTON1CLICK}).empty(); }));
   EXPECT_EQ(messagesOf(a, {WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1CLICK}),
             (std::vector<uint32_t>{WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1CLICK}));
@@ -256,10 +255,8 @@ TEST_F(WindowCore, ShowingAWindowKeepsItsPlaceInTheZOrder) {
   seen.clear();
   SWP t;
   queryWindowPos(top, &t);
-  gchar* cmd = g_strdup_printf("xdotool mousemove %d %d click 1", t.x + 50,
-                               desktopHeight() - 1 - (t.y + 50));
-  ASSERT_TRUE(g_spawn_command_line_sync(cmd, nullptr, nullptr, nullptr, nullptr));
-  g_free(cmd);
+  std::string cmd = "xdotool mousemove " + testsupport::displayPoint(t.x + 50, t.y + 50) + " click 1";
+  ASSERT_TRUE(g_spawn_command_line_sync(cmd.c_str(), nullptr, nullptr, nullptr, nullptr));
   ASSERT_TRUE(pumpUntil([&] { return !messagesOf(above, {WM_BUTTON1CLICK}).empty(); }));
   EXPECT_TRUE(messagesOf(below, {WM_BUTTON1DOWN}).empty());
 }
@@ -494,10 +491,8 @@ TEST(Frame, FocusMovesWithMessagesAndKeysReachTheFocusWindow) {
   EXPECT_EQ(short2FromMp(contextMenus[0]), 0);   // asked for with the keyboard
   SWP t;
   queryWindowPos(frame, &t);
-  gchar* cmd = g_strdup_printf("xdotool mousemove %d %d click 3", t.x + 20,
-                               desktopHeight() - 1 - (t.y + 20));
-  ASSERT_TRUE(g_spawn_command_line_sync(cmd, nullptr, nullptr, nullptr, nullptr));
-  g_free(cmd);
+  std::string cmd = "xdotool mousemove " + testsupport::displayPoint(t.x + 20, t.y + 20) + " click 3";
+  ASSERT_TRUE(g_spawn_command_line_sync(cmd.c_str(), nullptr, nullptr, nullptr, nullptr));
   ASSERT_TRUE(pumpUntil([] { return contextMenus.size() == 2; }));
   EXPECT_EQ(short2FromMp(contextMenus[1]), 1);   // with the pointer
   destroyWindow(frame);
