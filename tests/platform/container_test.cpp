@@ -249,14 +249,17 @@ TEST_F(ContainerTest, DoubleClickAndEnterOpenTheRecord) {
             (std::vector<Note>{{CN_EMPHASIS, c_}, {CN_ENTER, c_}}));
   EXPECT_EQ(lastEnterKey, 0u);
 
-  notes.clear();
-  // Without a window manager the toplevel is told itself that it has the focus.
+  // Without a window manager the toplevel is told itself that it has the focus, after it
+  // is told that it has lost it, in case X gave it the focus with the pointer over it.
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view_));
-  GdkEvent* in = gdk_event_new(GDK_FOCUS_CHANGE);
-  in->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(top)));
-  in->focus_change.in = TRUE;
-  gtk_widget_send_focus_change(top, in);
-  gdk_event_free(in);
+  for (bool hasFocus : {false, true}) {
+    notes.clear();
+    GdkEvent* in = gdk_event_new(GDK_FOCUS_CHANGE);
+    in->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(top)));
+    in->focus_change.in = hasFocus;
+    gtk_widget_send_focus_change(top, in);
+    gdk_event_free(in);
+  }
   EXPECT_TRUE(setFocus(cnr_));
   EXPECT_TRUE(gtk_widget_has_focus(GTK_WIDGET(view_)));
   EXPECT_EQ(notesOf({CN_SETFOCUS}).size(), 1u);
@@ -376,6 +379,9 @@ TEST_F(ContainerTest, DraggingAsksTheOwnerAboutEachRecordUnderThePointer) {
   g_signal_handler_disconnect(view_, watch);
   if (!ended) gtk_drag_cancel(ctx);
   g_object_unref(ctx);
+  // No real button was pressed, so no release ends the drag's hold on the pointer, which
+  // would keep every later window from becoming active.
+  gdk_seat_ungrab(gdk_display_get_default_seat(gdk_display_get_default()));
   EXPECT_EQ(notesOf({CN_INITDRAG, CN_DROP}),
             (std::vector<Note>{{CN_INITDRAG, b_}, {CN_DROP, a_}}));
 }

@@ -11,4 +11,8 @@ xvfb=$!
 read -r -t 20 number < "$dir/fd" || { cat "$dir/log" >&2; echo "with-display: Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$number"
 unset XAUTHORITY
+# Without a window manager the keyboard goes to the window under the pointer, and X starts
+# the pointer in the middle of the screen, where at one scale or another a test's window
+# lies; in the bottom right corner it lies under none that a test has not put there.
+xdotool mousemove 100000 100000
 "$@"
