@@ -314,6 +314,18 @@ PangoFontDescription* fontDescription(const std::string& pmFont) {
 
 GdkPixbuf* bitmapPixbuf(HBITMAP hbm) { return hbm ? hbm->pixbuf : nullptr; }
 
+cairo_surface_t* pictureSurface(GdkPixbuf* image, int32_t cx, int32_t cy, int scale) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cx * scale, cy * scale);
+  cairo_surface_set_device_scale(s, scale, scale);
+  cairo_t* cr = cairo_create(s);
+  cairo_scale(cr, double(cx) / gdk_pixbuf_get_width(image), double(cy) / gdk_pixbuf_get_height(image));
+  gdk_cairo_set_source_pixbuf(cr, image, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return s;
+}
+
 cairo_surface_t* windowSurface(Window* w) {
   int cx = std::max(1, w->cx), cy = std::max(1, w->cy);
   int scale = w->widget ? std::max(1, gtk_widget_get_scale_factor(w->widget)) : desktopScale();

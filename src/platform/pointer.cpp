@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <algorithm>
 #include <map>
+#include "platform/internal.h"
 #include "platform/resources.h"
 #include "platform/window.h"
 
@@ -50,15 +51,8 @@ HPOINTER loadPointer(uint32_t module, uint32_t id) {
   if (!image) return nullptr;
   // The resources count the hot spot from the lower left, GDK from the upper left.
   int w = gdk_pixbuf_get_width(image), h = gdk_pixbuf_get_height(image);
-  // Enlarged for a scaled display pixel by pixel here: GDK would blend the pixels.
-  int scale = desktopScale();
-  cairo_surface_t* shape = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w * scale, h * scale);
-  cairo_surface_set_device_scale(shape, scale, scale);
-  cairo_t* cr = cairo_create(shape);
-  gdk_cairo_set_source_pixbuf(cr, image, 0, 0);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
-  cairo_paint(cr);
-  cairo_destroy(cr);
+  // Enlarged for a scaled display here: GDK would blend the pixels.
+  cairo_surface_t* shape = detail::pictureSurface(image, w, h, desktopScale());
   g_object_unref(image);
   GdkCursor* cursor = gdk_cursor_new_from_surface(display, shape, std::clamp(hotX, 0, w - 1),
                                                   std::clamp(h - 1 - hotY, 0, h - 1));
