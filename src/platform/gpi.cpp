@@ -318,7 +318,8 @@ cairo_surface_t* pictureSurface(GdkPixbuf* image, int32_t cx, int32_t cy, int sc
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cx * scale, cy * scale);
   cairo_surface_set_device_scale(s, scale, scale);
   cairo_t* cr = cairo_create(s);
-  cairo_scale(cr, double(cx) / gdk_pixbuf_get_width(image), double(cy) / gdk_pixbuf_get_height(image));
+  cairo_scale(cr, double(cx) / gdk_pixbuf_get_width(image),
+              double(cy) / gdk_pixbuf_get_height(image));
   gdk_cairo_set_source_pixbuf(cr, image, 0, 0);
   cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
   cairo_paint(cr);

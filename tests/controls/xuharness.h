@@ -149,7 +149,8 @@ inline void button1(bool down) {
   pumpFor(40);
 }
 
-// What a window shows, read from its painted surface after painting what is invalid.
+// What a window shows, read from its painted surface after painting what is invalid. The
+// copy holds the display's pixels (scale x scale to a pixel); at() reads a pixel's first.
 class Pixels {
  public:
   explicit Pixels(pm::HWND hwnd) {

@@ -30,17 +30,16 @@ class Backend : public ::testing::Test {
     char pattern[] = "/tmp/korvid-wayland-XXXXXX";
     runtimeDir = mkdtemp(pattern);
     std::string log = "--log=" + runtimeDir + "/weston.log";
-    gchar* argv[] = {const_cast<gchar*>("weston"), const_cast<gchar*>("--backend=headless-backend.so"),
-                     const_cast<gchar*>("--shell=kiosk-shell.so"), const_cast<gchar*>("--no-config"),
-                     const_cast<gchar*>("--idle-time=0"), const_cast<gchar*>("--socket=wayland-test"),
-                     log.data(), nullptr};
+    std::string args[] = {"weston", "--backend=headless-backend.so", "--shell=kiosk-shell.so",
+                          "--no-config", "--idle-time=0", "--socket=wayland-test", log};
+    gchar* argv[] = {args[0].data(), args[1].data(), args[2].data(), args[3].data(),
+                     args[4].data(), args[5].data(), args[6].data(), nullptr};
     gchar** env = g_environ_setenv(g_get_environ(), "XDG_RUNTIME_DIR", runtimeDir.c_str(), TRUE);
     env = g_environ_unsetenv(env, "WAYLAND_DISPLAY");
     GPid pid = 0;
-    bool started = g_spawn_async(nullptr, argv, env,
-                                 GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
-                                             G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL),
-                                 nullptr, nullptr, &pid, nullptr);
+    auto flags = GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_DO_NOT_REAP_CHILD |
+                             G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
+    bool started = g_spawn_async(nullptr, argv, env, flags, nullptr, nullptr, &pid, nullptr);
     g_strfreev(env);
     if (!started) return;
     weston = pid;
@@ -67,7 +66,9 @@ class Backend : public ::testing::Test {
   static std::string displayWith(bool withX) {
     char exe[4096] = {};
     if (readlink("/proc/self/exe", exe, sizeof exe - 1) <= 0) return "no program";
-    gchar* argv[] = {exe, const_cast<gchar*>("--gtest_filter=BackendReport.*"), nullptr};
+    // A display that never answers ends the run instead of holding the suite.
+    gchar* argv[] = {const_cast<gchar*>("timeout"), const_cast<gchar*>("60"), exe,
+                     const_cast<gchar*>("--gtest_filter=BackendReport.*"), nullptr};
     gchar** env = g_get_environ();
     env = g_environ_setenv(env, kReportVariable, "1", TRUE);
     env = g_environ_setenv(env, "XDG_RUNTIME_DIR", runtimeDir.c_str(), TRUE);
@@ -76,14 +77,16 @@ class Backend : public ::testing::Test {
     if (!withX) env = g_environ_unsetenv(env, "DISPLAY");
     gchar* out = nullptr;
     gint status = -1;
-    bool ran = g_spawn_sync(nullptr, argv, env, G_SPAWN_STDERR_TO_DEV_NULL, nullptr, nullptr, &out,
-                            nullptr, &status, nullptr);
+    auto flags = GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL);
+    bool ran = g_spawn_sync(nullptr, argv, env, flags, nullptr, nullptr, &out, nullptr, &status,
+                            nullptr);
     g_strfreev(env);
     std::string text = out ? out : "";
     g_free(out);
     if (!ran || !g_spawn_check_wait_status(status, nullptr)) return "failed: " + text;
     size_t at = text.find("display=");
-    return at == std::string::npos ? "no report" : text.substr(at + 8, text.find('\n', at) - at - 8);
+    if (at == std::string::npos) return "no report";
+    return text.substr(at + 8, text.find('\n', at) - at - 8);
   }
 
   static inline std::string runtimeDir;

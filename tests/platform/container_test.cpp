@@ -405,22 +405,28 @@ TEST_F(ContainerTest, IconsShowSharpAtTheDisplaysScale) {
   c_->hbmBitmap = icon;
   sendMsg(cnr_, CM_INVALIDATERECORD, 0, 0);
   settle();
-  testsupport::pumpFor(100);   // drawn at the next frame
-  GdkRectangle row = cellOf(c_);
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_tree_view_get_bin_window(view_), 0, row.y,
-                                               gdk_window_get_width(gtk_tree_view_get_bin_window(view_)),
-                                               row.height);
-  ASSERT_NE(shot, nullptr);
   int red = 0, blended = 0;
-  const guchar* px = gdk_pixbuf_read_pixels(shot);
-  int stride = gdk_pixbuf_get_rowstride(shot), n = gdk_pixbuf_get_n_channels(shot);
-  for (int y = 0; y < gdk_pixbuf_get_height(shot); ++y)
-    for (int x = 0; x < gdk_pixbuf_get_width(shot); ++x) {
-      const guchar* p = px + y * stride + x * n;
-      if (p[0] == 0xFF && p[1] == 0 && p[2] == 0) ++red;
-      if (p[1] == 0 && p[0] > 0x20 && p[0] < 0xE0 && p[2] > 0x20 && p[2] < 0xE0) ++blended;
-    }
-  g_object_unref(shot);
+  auto look = [&] {
+    GdkRectangle row = cellOf(c_);
+    GdkWindow* bin = gtk_tree_view_get_bin_window(view_);
+    GdkPixbuf* shot =
+        gdk_pixbuf_get_from_window(bin, 0, row.y, gdk_window_get_width(bin), row.height);
+    red = blended = 0;
+    if (!shot) return false;
+    const guchar* px = gdk_pixbuf_read_pixels(shot);
+    int stride = gdk_pixbuf_get_rowstride(shot), n = gdk_pixbuf_get_n_channels(shot);
+    for (int y = 0; y < gdk_pixbuf_get_height(shot); ++y)
+      for (int x = 0; x < gdk_pixbuf_get_width(shot); ++x) {
+        const guchar* p = px + y * stride + x * n;
+        if (p[0] == 0xFF && p[1] == 0 && p[2] == 0) ++red;
+        if (p[1] == 0 && p[0] > 0x20 && p[0] < 0xE0 && p[2] > 0x20 && p[2] < 0xE0) ++blended;
+      }
+    g_object_unref(shot);
+    return red > 0;
+  };
+  ASSERT_TRUE(testsupport::pumpUntil(look, 5000)) << "the icon is drawn at the next frame";
+  testsupport::pumpFor(50);
+  look();
   const int scale = desktopScale();
   EXPECT_EQ(red, 16 * 16 / 2 * scale * scale);
   EXPECT_EQ(blended, 0);

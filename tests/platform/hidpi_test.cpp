@@ -64,11 +64,24 @@ TEST(HiDpiShot, SavesAScreenshotOfTheSample) {
   ASSERT_NE(hwnd, 0u);
   GtkWidget* top = detail::find(hwnd)->toplevel;
   ASSERT_TRUE(testsupport::pumpUntil([&] { return gtk_widget_get_mapped(top); }));
-  testsupport::pumpFor(300);   // the frame clock draws what was painted
-  gdk_display_sync(gdk_display_get_default());
-  // The root window's picture at the display's resolution: scale pixels to one each way.
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), kX,
-                                               desktopHeight() - kY - kCy, kCx, kCy);
+  // The root window's picture at the display's resolution: scale pixels to one each way,
+  // taken once the frame clock has drawn what was painted (the red square shows).
+  const int scale = desktopScale();
+  GdkPixbuf* shot = nullptr;
+  auto redSquareShows = [&] {
+    if (shot) g_object_unref(shot);
+    gdk_display_sync(gdk_display_get_default());
+    shot = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), kX,
+                                      desktopHeight() - kY - kCy, kCx, kCy);
+    if (!shot) return false;
+    const guchar* p = gdk_pixbuf_read_pixels(shot) +
+                      (kCy - 1 - 8) * scale * gdk_pixbuf_get_rowstride(shot) +
+                      8 * scale * gdk_pixbuf_get_n_channels(shot);
+    return p[0] == 0xFF && p[1] == 0 && p[2] == 0;
+  };
+  ASSERT_TRUE(testsupport::pumpUntil(redSquareShows, 10000));
+  testsupport::pumpFor(50);
+  ASSERT_TRUE(redSquareShows());
   ASSERT_NE(shot, nullptr);
   ASSERT_TRUE(gdk_pixbuf_save(shot, path, "png", nullptr, nullptr));
   g_object_unref(shot);
@@ -102,13 +115,15 @@ class HiDpi : public ::testing::Test {
     char exe[4096] = {};
     ASSERT_GT(readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
     std::string path = dir + "/scale" + std::to_string(scale) + ".png";
-    gchar* argv[] = {exe, const_cast<gchar*>("--gtest_filter=HiDpiShot.*"), nullptr};
+    gchar* argv[] = {const_cast<gchar*>("timeout"), const_cast<gchar*>("60"), exe,
+                     const_cast<gchar*>("--gtest_filter=HiDpiShot.*"), nullptr};
     gchar** env = g_environ_setenv(g_get_environ(), kShotVariable, path.c_str(), TRUE);
     env = g_environ_setenv(env, "GDK_SCALE", std::to_string(scale).c_str(), TRUE);
     gchar* out = nullptr;
     gint status = -1;
-    bool ran = g_spawn_sync(nullptr, argv, env, G_SPAWN_STDERR_TO_DEV_NULL, nullptr, nullptr, &out,
-                            nullptr, &status, nullptr);
+    auto flags = GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDERR_TO_DEV_NULL);
+    bool ran = g_spawn_sync(nullptr, argv, env, flags, nullptr, nullptr, &out, nullptr, &status,
+                            nullptr);
     g_strfreev(env);
     std::string text = out ? out : "";
     g_free(out);
@@ -199,7 +214,8 @@ TEST(HiDpiPointer, OwnShapesShowSharpAtTheDisplaysScale) {
   GdkDevice* device = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
   gdk_device_warp(device, gdk_screen_get_default(), 140, desktopHeight() - 140);
   ASSERT_TRUE(testsupport::pumpUntil([&] {
-    return gdk_device_get_window_at_position(device, nullptr, nullptr) == gtk_widget_get_window(widget);
+    GdkWindow* under = gdk_device_get_window_at_position(device, nullptr, nullptr);
+    return under == gtk_widget_get_window(widget);
   }));
   int hotX = 0, hotY = 0;
   const char* const* xpm = findPointer(0, 300, &hotX, &hotY);

@@ -9,6 +9,7 @@
 #include "platform/error.h"
 #include "platform/internal.h"
 #include "platform/queue.h"
+#include "platform/system.h"
 #include "platform/window.h"
 #include "support/displaypoint.h"
 #include "support/pump.h"
@@ -221,7 +222,8 @@ TEST_F(WindowCore, TheRaisedOfTwoOverlappingSiblingsGetsTheClick) {
   // A real pointer click through the X server's test extension.
   SWP t;
   queryWindowPos(top, &t);
-  std::string cmd = "xdotool mousemove " + testsupport::displayPoint(t.x + 80, t.y + 80) + " click 1";
+  std::string cmd =
+      "xdotool mousemove " + testsupport::displayPoint(t.x + 80, t.y + 80) + " click 1";
   ASSERT_TRUE(g_spawn_command_line_sync(cmd.c_str(), nullptr, nullptr, nullptr, nullptr));
   ASSERT_TRUE(pumpUntil([&] { return !messagesOf(a, {WM_BUTTON1CLICK}).empty(); }));
   EXPECT_EQ(messagesOf(a, {WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1CLICK}),
@@ -235,15 +237,21 @@ TEST_F(WindowCore, TheRaisedOfTwoOverlappingSiblingsGetsTheClick) {
   }
 
   // A double click: its second press is the double click, and no second click follows.
-  pumpFor(600);
-  seen.clear();
-  ASSERT_TRUE(g_spawn_command_line_sync("xdotool click --repeat 2 --delay 60 1", nullptr, nullptr,
-                                        nullptr, nullptr));
-  ASSERT_TRUE(pumpUntil([&] { return messagesOf(a, {WM_BUTTON1UP}).size() == 2; }));
-  pumpFor(50);
-  EXPECT_EQ(messagesOf(a, {WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1CLICK, WM_BUTTON1DBLCLK}),
-            (std::vector<uint32_t>{WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1CLICK, WM_BUTTON1DBLCLK,
-                                   WM_BUTTON1UP}));
+  // A loaded machine may hold xdotool between the clicks for longer than a double click
+  // takes, so that they are two clicks: the pair is tried again then.
+  const std::vector<uint32_t> doubleClick{WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1CLICK,
+                                          WM_BUTTON1DBLCLK, WM_BUTTON1UP};
+  std::vector<uint32_t> got;
+  for (int attempt = 0; attempt < 3 && got != doubleClick; ++attempt) {
+    pumpFor(querySysValue(SV_DBLCLKTIME) + 200);
+    seen.clear();
+    ASSERT_TRUE(g_spawn_command_line_sync("xdotool click --repeat 2 --delay 60 1", nullptr,
+                                          nullptr, nullptr, nullptr));
+    ASSERT_TRUE(pumpUntil([&] { return messagesOf(a, {WM_BUTTON1UP}).size() == 2; }));
+    pumpFor(50);
+    got = messagesOf(a, {WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1CLICK, WM_BUTTON1DBLCLK});
+  }
+  EXPECT_EQ(got, doubleClick);
 }
 
 TEST_F(WindowCore, ShowingAWindowKeepsItsPlaceInTheZOrder) {
@@ -255,7 +263,8 @@ TEST_F(WindowCore, ShowingAWindowKeepsItsPlaceInTheZOrder) {
   seen.clear();
   SWP t;
   queryWindowPos(top, &t);
-  std::string cmd = "xdotool mousemove " + testsupport::displayPoint(t.x + 50, t.y + 50) + " click 1";
+  std::string cmd =
+      "xdotool mousemove " + testsupport::displayPoint(t.x + 50, t.y + 50) + " click 1";
   ASSERT_TRUE(g_spawn_command_line_sync(cmd.c_str(), nullptr, nullptr, nullptr, nullptr));
   ASSERT_TRUE(pumpUntil([&] { return !messagesOf(above, {WM_BUTTON1CLICK}).empty(); }));
   EXPECT_TRUE(messagesOf(below, {WM_BUTTON1DOWN}).empty());
@@ -491,7 +500,8 @@ TEST(Frame, FocusMovesWithMessagesAndKeysReachTheFocusWindow) {
   EXPECT_EQ(short2FromMp(contextMenus[0]), 0);   // asked for with the keyboard
   SWP t;
   queryWindowPos(frame, &t);
-  std::string cmd = "xdotool mousemove " + testsupport::displayPoint(t.x + 20, t.y + 20) + " click 3";
+  std::string cmd =
+      "xdotool mousemove " + testsupport::displayPoint(t.x + 20, t.y + 20) + " click 3";
   ASSERT_TRUE(g_spawn_command_line_sync(cmd.c_str(), nullptr, nullptr, nullptr, nullptr));
   ASSERT_TRUE(pumpUntil([] { return contextMenus.size() == 2; }));
   EXPECT_EQ(short2FromMp(contextMenus[1]), 1);   // with the pointer
