@@ -339,7 +339,8 @@ bool setActiveWindow(HWND hwnd) {
   // GTK stamps the request with the time of the last input it saw, which X refuses once
   // another window has had the keyboard since (without a window manager nothing else
   // would give it): the request is made again for the server's present time.
-  if (GdkWindow* gdk = gtk_widget_get_window(w->toplevel)) gdk_window_focus(gdk, GDK_CURRENT_TIME);
+  if (GdkWindow* gdk = gtk_widget_get_window(w->toplevel))
+    gdk_window_focus(gdk, GDK_CURRENT_TIME);
   activeWindow = hwnd;
   return true;
 }

@@ -413,12 +413,16 @@ HPS createMemoryPS(int32_t cx, int32_t cy) {
 
 void destroyMemoryPS(HPS hps) { detail::freePS(hps); }
 
-namespace {
-
-// The display pixel in column x and row (from the top) of an image surface.
-uint32_t devicePel(cairo_surface_t* s, int32_t x, int32_t row) {
-  if (x < 0 || row < 0 || x >= cairo_image_surface_get_width(s) ||
-      row >= cairo_image_surface_get_height(s))
+uint32_t queryPel(HPS hps, int32_t x, int32_t y) {
+  if (!hps) return 0xFFFFFFFF;
+  cairo_surface_t* s = cairo_get_target(hps->cr);
+  if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE || y < 0 || y >= hps->height)
+    return 0xFFFFFFFF;
+  // The display pixel at the pixel's upper left corner.
+  int scale = surfaceScale(s);
+  int32_t row = (hps->height - 1 - y) * scale;
+  x *= scale;
+  if (x < 0 || x >= cairo_image_surface_get_width(s) || row >= cairo_image_surface_get_height(s))
     return 0xFFFFFFFF;
   cairo_surface_flush(s);
   const unsigned char* data = cairo_image_surface_get_data(s);
@@ -430,26 +434,6 @@ uint32_t devicePel(cairo_surface_t* s, int32_t x, int32_t row) {
     return un((px >> 16) & 0xFF) << 16 | un((px >> 8) & 0xFF) << 8 | un(px & 0xFF);
   }
   return px & 0xFFFFFF;
-}
-
-cairo_surface_t* imageTarget(HPS hps) {
-  cairo_surface_t* s = hps ? cairo_get_target(hps->cr) : nullptr;
-  return s && cairo_surface_get_type(s) == CAIRO_SURFACE_TYPE_IMAGE ? s : nullptr;
-}
-
-}  // namespace
-
-uint32_t queryPel(HPS hps, int32_t x, int32_t y) {
-  cairo_surface_t* s = imageTarget(hps);
-  if (!s || x < 0 || y < 0 || y >= hps->height) return 0xFFFFFFFF;
-  // The display pixel at the pixel's upper left corner.
-  int scale = surfaceScale(s);
-  return devicePel(s, x * scale, (hps->height - 1 - y) * scale);
-}
-
-uint32_t queryDevicePel(HPS hps, int32_t x, int32_t y) {
-  cairo_surface_t* s = imageTarget(hps);
-  return s ? devicePel(s, x, cairo_image_surface_get_height(s) - 1 - y) : 0xFFFFFFFF;
 }
 
 bool setColor(HPS hps, int32_t colorIndex) {

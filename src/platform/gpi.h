@@ -30,10 +30,8 @@ void releasePS(HPS hps);
 // is; pixels readable with queryPel.
 HPS createMemoryPS(int32_t cx, int32_t cy);
 void destroyMemoryPS(HPS hps);
-uint32_t queryPel(HPS hps, int32_t x, int32_t y);   // 0xRRGGBB; 0xFFFFFFFF outside
-// One of the display's pixels of a memory space, counted in display pixels from its lower
-// left: desktopScale() of them to a pixel each way.
-uint32_t queryDevicePel(HPS hps, int32_t x, int32_t y);
+// 0xRRGGBB, of the first of a pixel's display pixels; 0xFFFFFFFF outside.
+uint32_t queryPel(HPS hps, int32_t x, int32_t y);
 
 // Current attributes.
 bool setColor(HPS hps, int32_t colorIndex);

@@ -52,6 +52,14 @@ MRESULT recorderProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
   }
 }
 
+// What arrived of one message; a paint that a loaded machine brings late is not among it.
+std::vector<Seen> seenOf(uint32_t msg) {
+  std::vector<Seen> out;
+  for (auto& s : seen)
+    if (s.msg == msg) out.push_back(s);
+  return out;
+}
+
 std::vector<uint32_t> messagesOf(HWND hwnd, std::initializer_list<uint32_t> only) {
   std::vector<uint32_t> out;
   for (auto& s : seen)
@@ -92,8 +100,8 @@ TEST_F(WindowCore, SendRunsAtOnceWhilePostWaitsForTheLoop) {
 
 TEST_F(WindowCore, PostedMessagesKeepTheirOrder) {
   for (int i = 0; i < 100; ++i) postMsg(top, WM_USER, i, 0);
-  ASSERT_TRUE(pumpUntil([&] { return seen.size() == 100; }));
-  for (int i = 0; i < 100; ++i) EXPECT_EQ(seen[i].mp1, i);
+  ASSERT_TRUE(pumpUntil([&] { return seenOf(WM_USER).size() == 100; }));
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(seenOf(WM_USER)[i].mp1, i);
 }
 
 TEST_F(WindowCore, PostFromAWorkerArrivesOnTheMainThread) {
@@ -103,18 +111,20 @@ TEST_F(WindowCore, PostFromAWorkerArrivesOnTheMainThread) {
     destroyMsgQueue();
   });
   worker.join();
-  ASSERT_TRUE(pumpUntil([&] { return !seen.empty(); }));
-  EXPECT_EQ(seen[0].mp1, 42);
-  EXPECT_EQ(seen[0].thread, std::this_thread::get_id());
+  ASSERT_TRUE(pumpUntil([&] { return !seenOf(WM_USER).empty(); }));
+  EXPECT_EQ(seenOf(WM_USER)[0].mp1, 42);
+  EXPECT_EQ(seenOf(WM_USER)[0].thread, std::this_thread::get_id());
 }
 
 TEST_F(WindowCore, SendFromAWorkerRunsOnTheOwningThreadAndReturnsTheResult) {
   MRESULT got = -1;
   std::thread worker([&, h = top] { got = sendMsg(h, WM_USER, 7, 0) + 5; });
-  ASSERT_TRUE(pumpUntil([&] { return !seen.empty(); }));
+  // Joined only once the send was answered: the worker waits for this thread's loop.
+  EXPECT_TRUE(pumpUntil([&] { return !seenOf(WM_USER).empty(); }, 20000));
   worker.join();
   EXPECT_EQ(got, 5);
-  EXPECT_EQ(seen[0].thread, std::this_thread::get_id());
+  ASSERT_FALSE(seenOf(WM_USER).empty());
+  EXPECT_EQ(seenOf(WM_USER)[0].thread, std::this_thread::get_id());
 }
 
 // A window of a worker thread that, asked by the main thread, asks the main thread's
