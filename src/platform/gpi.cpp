@@ -399,7 +399,8 @@ void releasePS(HPS hps) {
 
 HPS createMemoryPS(int32_t cx, int32_t cy) {
   if (cx < 0 || cy < 0) return nullptr;
-  // At the display's scale, so that text measured here has the width it has in a window.
+  // At the display's scale, as a window's surface is: a window's picture copied here
+  // keeps every display pixel, and what is drawn here is as sharp as in a window.
   cairo_surface_t* s = scaledSurface(cx, cy, desktopScale());
   cairo_t* cr = cairo_create(s);
   cairo_surface_destroy(s);
