@@ -181,6 +181,7 @@ extern "C" int32_t wxViewQueryLinkRequest(HWND view, const WXLinkRef* link, void
   req.method = v->pending.method;
   copyText(v->pending.url, req.url, sizeof req.url);
   memcpy(buffer, &req, std::min<size_t>(size, sizeof req));
+  v->pending.taken = true;
   return 0;
 }
 

@@ -38,6 +38,7 @@ struct Pending {
   std::string url;
   int32_t method = 0;
   uint32_t id = 0;
+  bool taken = false;                         // the browser has its request record
 };
 
 struct Viewer {
