@@ -891,7 +891,7 @@ extern "C" int32_t wxViewQueryURL(HWND view, char* buffer, uint32_t size) {
   View* v = viewOf(view);
   if (!v) return -1;
   const char* uri = v->web ? webkit_web_view_get_uri(v->web) : nullptr;
-  return copyText(uri && strcmp(uri, "about:blank") ? uri : "", buffer, size);
+  return copyAddress(uri && strcmp(uri, "about:blank") ? uri : "", buffer, size);
 }
 
 extern "C" int32_t wxViewQueryTitle(HWND view, char* buffer, uint32_t size) {

@@ -169,7 +169,9 @@ int32_t wxViewQueryLinkURLLen(pm::HWND view, const WXLinkRef* link);       // 0 
 // Only the navigation pending (WXLINK_PENDING) has a request record; links have none.
 int32_t wxViewQueryLinkRequest(pm::HWND view, const WXLinkRef* link, void* buffer, uint32_t size);
 int32_t wxViewQueryLinkRequestLen(pm::HWND view, const WXLinkRef* link);   // 0 = none
-int32_t wxViewQueryURL(pm::HWND view, char* buffer, uint32_t size);     // empty before a page
+// Empty before a page; an address too long for the buffer is cut before the escaped or
+// plain character that would not fit whole.
+int32_t wxViewQueryURL(pm::HWND view, char* buffer, uint32_t size);
 int32_t wxViewQueryTitle(pm::HWND view, char* buffer, uint32_t size);
 // Links to the address take the visited colour in every page shown from now on.
 int32_t wxViewSetVisited(pm::HWND view, const char* url, int32_t visited);
