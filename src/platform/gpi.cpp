@@ -3,6 +3,7 @@
 #include "platform/gpi.h"
 #include <pango/pangocairo.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string_view>
@@ -92,6 +93,20 @@ double resolution() {
   GdkScreen* screen = gdk_screen_get_default();
   double dpi = screen ? gdk_screen_get_resolution(screen) : -1;
   return dpi > 0 ? dpi : 96.0;
+}
+
+// A surface of cx x cy pixels held at scale display pixels to the pixel, so that what is
+// drawn on it in the layer's pixels is sharp on a scaled display.
+cairo_surface_t* scaledSurface(int32_t cx, int32_t cy, int scale) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, cx * scale, cy * scale);
+  cairo_surface_set_device_scale(s, scale, scale);
+  return s;
+}
+
+int surfaceScale(cairo_surface_t* s) {
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(s, &sx, &sy);
+  return static_cast<int>(sx);
 }
 
 void setRgb(cairo_t* cr, uint32_t rgb) {
@@ -300,16 +315,31 @@ PangoFontDescription* fontDescription(const std::string& pmFont) {
 
 GdkPixbuf* bitmapPixbuf(HBITMAP hbm) { return hbm ? hbm->pixbuf : nullptr; }
 
+cairo_surface_t* pictureSurface(GdkPixbuf* image, int32_t cx, int32_t cy, int scale) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cx * scale, cy * scale);
+  cairo_surface_set_device_scale(s, scale, scale);
+  cairo_t* cr = cairo_create(s);
+  cairo_scale(cr, double(cx) / gdk_pixbuf_get_width(image),
+              double(cy) / gdk_pixbuf_get_height(image));
+  gdk_cairo_set_source_pixbuf(cr, image, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return s;
+}
+
 cairo_surface_t* windowSurface(Window* w) {
   int cx = std::max(1, w->cx), cy = std::max(1, w->cy);
+  int scale = w->widget ? std::max(1, gtk_widget_get_scale_factor(w->widget)) : desktopScale();
   cairo_surface_t* old = w->surface;
-  // Kept beside the display once the window has its own there: showing it is then a copy
-  // on the display, and no image travels to it.
+  int oldScale = old ? surfaceScale(old) : scale;
+  // Kept on the display once the window has its own there: showing it is then a copy on the
+  // display, and no image travels to it.
   GdkWindow* shown = w->widget && gtk_widget_get_realized(w->widget) ? gtk_widget_get_window(w->widget) : nullptr;
   const bool upgrade = shown && old && cairo_surface_get_type(old) == CAIRO_SURFACE_TYPE_IMAGE;
-  if (old && !upgrade && w->surfaceCx == cx && w->surfaceCy == cy) return old;
+  if (old && !upgrade && oldScale == scale && w->surfaceCx == cx && w->surfaceCy == cy) return old;
   cairo_surface_t* s = shown ? gdk_window_create_similar_surface(shown, CAIRO_CONTENT_COLOR, cx, cy)
-                             : cairo_image_surface_create(CAIRO_FORMAT_RGB24, cx, cy);
+                             : scaledSurface(cx, cy, scale);
   cairo_t* cr = cairo_create(s);
   setRgb(cr, colorRgb(CLR_PALEGRAY));
   cairo_paint(cr);
@@ -323,6 +353,12 @@ cairo_surface_t* windowSurface(Window* w) {
   w->surface = s;
   w->surfaceCx = cx;
   w->surfaceCy = cy;
+  if (oldScale != scale) {
+    // Drawn at another scale, the old picture would show blurred: it is painted anew.
+    cairo_rectangle_int_t all{0, 0, cx, cy};
+    if (!w->invalid) w->invalid = cairo_region_create();
+    cairo_region_union_rectangle(w->invalid, &all);
+  }
   return s;
 }
 
@@ -369,7 +405,9 @@ void releasePS(HPS hps) {
 
 HPS createMemoryPS(int32_t cx, int32_t cy) {
   if (cx < 0 || cy < 0) return nullptr;
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, cx, cy);
+  // At the display's scale, as a window's surface is: a window's picture copied here
+  // keeps every display pixel, and what is drawn here is as sharp as in a window.
+  cairo_surface_t* s = scaledSurface(cx, cy, desktopScale());
   cairo_t* cr = cairo_create(s);
   cairo_surface_destroy(s);
   setRgb(cr, 0xFFFFFF);
@@ -385,10 +423,13 @@ void destroyMemoryPS(HPS hps) { detail::freePS(hps); }
 uint32_t queryPel(HPS hps, int32_t x, int32_t y) {
   if (!hps) return 0xFFFFFFFF;
   cairo_surface_t* s = cairo_get_target(hps->cr);
-  if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return 0xFFFFFFFF;
-  int32_t row = hps->height - 1 - y;
-  if (x < 0 || row < 0 || x >= cairo_image_surface_get_width(s) ||
-      row >= cairo_image_surface_get_height(s))
+  if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE || y < 0 || y >= hps->height)
+    return 0xFFFFFFFF;
+  // The display pixel at the pixel's upper left corner.
+  int scale = surfaceScale(s);
+  int32_t row = (hps->height - 1 - y) * scale;
+  x *= scale;
+  if (x < 0 || x >= cairo_image_surface_get_width(s) || row >= cairo_image_surface_get_height(s))
     return 0xFFFFFFFF;
   cairo_surface_flush(s);
   const unsigned char* data = cairo_image_surface_get_data(s);
@@ -616,6 +657,10 @@ bool queryTextBox(HPS hps, const char* text, int32_t* cx, int32_t* cy) {
   return true;
 }
 
+namespace {
+std::atomic<uint32_t> liveBitmaps{0};   // bitmaps may be loaded on any thread
+}  // namespace
+
 HBITMAP loadBitmap(HPS, uint32_t module, uint32_t id, int32_t cx, int32_t cy) {
   const char* const* xpm = findBitmap(module, id);
   if (!xpm) return nullptr;
@@ -627,6 +672,7 @@ HBITMAP loadBitmap(HPS, uint32_t module, uint32_t id, int32_t cx, int32_t cy) {
     if (!scaled) return nullptr;
     pb = scaled;
   }
+  ++liveBitmaps;
   return new Bitmap{pb};
 }
 
@@ -644,15 +690,20 @@ HBITMAP createBitmapFromBmp(const void* data, size_t size) {
   GdkPixbuf* pb = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
   if (pb) g_object_ref(pb);
   g_object_unref(loader);
-  return pb ? new Bitmap{pb} : nullptr;
+  if (!pb) return nullptr;
+  ++liveBitmaps;
+  return new Bitmap{pb};
 }
 
 bool deleteBitmap(HBITMAP hbm) {
   if (!hbm) return false;
   g_object_unref(hbm->pixbuf);
   delete hbm;
+  --liveBitmaps;
   return true;
 }
+
+uint32_t queryBitmapCount() { return liveBitmaps; }
 
 bool queryBitmapSize(HBITMAP hbm, int32_t* cx, int32_t* cy) {
   if (!hbm) return false;
@@ -676,12 +727,14 @@ bool drawBitmapStretched(HPS hps, HBITMAP hbm, const RECTL& rect, uint32_t flags
 bool copyWindowToPS(HWND hwnd, HPS target) {
   detail::Window* w = detail::find(hwnd);
   if (!w || !w->surface || !target) return false;
-  int h = w->surfaceCy;
+  int cx = w->surfaceCx, h = w->surfaceCy;
   cairo_t* cr = target->cr;
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_surface(cr, w->surface, 0, target->height - h);
-  cairo_rectangle(cr, 0, target->height - h, w->surfaceCx, h);
+  // Display pixel for display pixel where the scales agree, never blended.
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_rectangle(cr, 0, target->height - h, cx, h);
   cairo_fill(cr);
   cairo_restore(cr);
   return true;

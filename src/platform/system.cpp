@@ -130,7 +130,7 @@ void* threadMain(void* data) {
 
 int beginThread(void (*fn)(void*), void* arg, uint32_t stackSize) {
   if (!fn) return -1;
-  size_t stack = std::max<size_t>({stackSize, minThreadStack, PTHREAD_STACK_MIN});
+  size_t stack = std::max<size_t>({stackSize, minThreadStack, size_t(PTHREAD_STACK_MIN)});
   pthread_attr_t attr;
   if (pthread_attr_init(&attr) != 0) return -1;
   pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
@@ -276,6 +276,11 @@ bool queryDesktopWorkArea(RECTL* rect) {
   int32_t height = desktopHeight();
   *rect = RECTL{area.x, height - (area.y + area.height), area.x + area.width, height - area.y};
   return true;
+}
+
+int32_t desktopScale() {
+  GdkMonitor* monitor = gdk_display_get_default() ? mainMonitor() : nullptr;
+  return monitor ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1;
 }
 
 bool querySystemInfo(SystemInfo* info) {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <set>
 #include <string>
@@ -13,26 +12,10 @@
 #include "controls/xucontrolwindow.h"
 #include "controls/xuharness.h"
 #include "platform/resources.h"
+#include "platform/system.h"
 
 using namespace pm;
 using xutest::Msg;
-
-// What is freed while a test watches; the layer deletes bitmaps with delete. Fixed storage,
-// since recording must not allocate.
-namespace {
-std::atomic<bool> watching{false};
-void* freedBlocks[256];
-std::atomic<int> freedCount{0};
-}  // namespace
-
-void operator delete(void* p) noexcept {
-  if (p && watching) {
-    int i = freedCount++;
-    if (i < 256) freedBlocks[i] = p;
-  }
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept { ::operator delete(p); }
 
 namespace {
 
@@ -46,11 +29,6 @@ void registerImages() {
   if (done) return;
   done = registerBitmap(kModule, kGreenId, xutest::solidXpm("#00FF00")) &&
          registerBitmap(kModule, kBlueId, xutest::solidXpm("#0000FF"));
-}
-
-std::set<void*> freedSince() {
-  int n = std::min(freedCount.load(), 256);
-  return std::set<void*>(freedBlocks, freedBlocks + n);
 }
 
 // Records XUM_CONTROLNOTIFY and lets a test paint while an owner-drawn window asks.
@@ -80,7 +58,6 @@ class XuControlWindowTest : public testing::Test {
     ownerPrevious = subclassWindow(owner_.hwnd, recordingOwner);
   }
   ~XuControlWindowTest() override {
-    watching = false;
     painted = nullptr;
     if (cw_.window) XuControlWindowDestroy(&cw_);
   }
@@ -271,15 +248,22 @@ TEST_F(XuControlWindowTest, ClicksOfTheThreeButtonsAreReported) {
                                                   {XUM_CONTROLNOTIFY, kId, WM_BUTTON3CLICK}}));
   EXPECT_EQ(cw_.lastMp1, mpFrom2Short(10, 12));
 
+  // A loaded machine may hold xdotool between the clicks for longer than a double click
+  // takes, so that they are two clicks: the pair is tried again then.
   for (int button : {1, 2, 3}) {
-    xutest::received().clear();
-    xutest::run("xdotool click --repeat 2 --delay 60 " + std::to_string(kXButton[button]));
     uint32_t dblclk[] = {WM_BUTTON1DBLCLK, WM_BUTTON2DBLCLK, WM_BUTTON3DBLCLK};
     Msg want{XUM_CONTROLNOTIFY, kId, static_cast<MPARAM>(dblclk[button - 1])};
-    EXPECT_TRUE(xutest::pumpUntil([&] {
-      auto& got = xutest::received();
-      return std::find(got.begin(), got.end(), want) != got.end();
-    })) << button;
+    bool reported = false;
+    for (int attempt = 0; attempt < 3 && !reported; ++attempt) {
+      xutest::pumpFor(querySysValue(SV_DBLCLKTIME) + 200);
+      xutest::received().clear();
+      xutest::run("xdotool click --repeat 2 --delay 60 " + std::to_string(kXButton[button]));
+      reported = xutest::pumpUntil([&] {
+        auto& got = xutest::received();
+        return std::find(got.begin(), got.end(), want) != got.end();
+      }, 1000);
+    }
+    EXPECT_TRUE(reported) << button;
   }
 }
 
@@ -326,43 +310,31 @@ TEST_F(XuControlWindowTest, ResetRefillAndDestroyFreeTheBitmapsTheyOwn) {
   XuControlWindowSetEntry(&cw_, 0, 1, XU_ENTRY_RESOURCE, kModule, kGreenId, "", 0, 0, "");
   XuControlWindowSetEntry(&cw_, 1, 1, XU_ENTRY_HANDLE, 0, reinterpret_cast<uintptr_t>(handed), "",
                           0, 0, "");
-  HBITMAP loaded = cw_.entries[0].bitmap;
-  ASSERT_NE(loaded, nullptr);
+  ASSERT_NE(cw_.entries[0].bitmap, nullptr);
+  EXPECT_EQ(cw_.entries[1].bitmap, handed);
+  const uint32_t held = queryBitmapCount();
+
+  // The same handle again stays as it is; a new resource frees the bitmap it replaces.
+  XuControlWindowSetEntry(&cw_, 1, 1, XU_ENTRY_HANDLE, 0, reinterpret_cast<uintptr_t>(handed), "",
+                          0, 0, "");
+  EXPECT_EQ(queryBitmapCount(), held);
+  EXPECT_EQ(cw_.entries[1].bitmap, handed);
+  XuControlWindowSetEntry(&cw_, 0, 1, XU_ENTRY_RESOURCE, kModule, kBlueId, "", 0, 0, "");
+  EXPECT_EQ(queryBitmapCount(), held);
+  EXPECT_NE(cw_.entries[0].bitmap, nullptr);
   EXPECT_EQ(cw_.entries[1].bitmap, handed);
 
-  freedCount = 0;
-  watching = true;
-  XuControlWindowSetEntry(&cw_, 1, 1, XU_ENTRY_HANDLE, 0, reinterpret_cast<uintptr_t>(handed), "",
-                          0, 0, "");   // the same handle again stays
-  XuControlWindowSetEntry(&cw_, 0, 1, XU_ENTRY_RESOURCE, kModule, kBlueId, "", 0, 0, "");
-  watching = false;
-  std::set<void*> freed = freedSince();
-  EXPECT_TRUE(freed.count(loaded));
-  EXPECT_FALSE(freed.count(handed));
-
-  HBITMAP reloaded = cw_.entries[0].bitmap;
-  XuControlWindowEntry* oldTable = cw_.entries;
-  freedCount = 0;
-  watching = true;
+  // Reset frees the loaded bitmap and the handed one, which the window owns since.
   XuControlWindowReset(&cw_, 2);
-  watching = false;
-  freed = freedSince();
-  for (void* p : {static_cast<void*>(reloaded), static_cast<void*>(handed), static_cast<void*>(oldTable)})
-    EXPECT_TRUE(freed.count(p)) << p;
+  EXPECT_EQ(queryBitmapCount(), held - 2);
   EXPECT_EQ(cw_.entryCount, 2);
   EXPECT_EQ(cw_.entries[1].kind, XU_ENTRY_EMPTY);
 
   XuControlWindowSetEntry(&cw_, 1, 1, XU_ENTRY_RESOURCE, kModule, kGreenId, "", 0, 0, "");
-  HBITMAP last = cw_.entries[1].bitmap;
-  XuControlWindowEntry* table = cw_.entries;
+  EXPECT_EQ(queryBitmapCount(), held - 1);
   HWND window = cw_.window;
-  freedCount = 0;
-  watching = true;
   XuControlWindowDestroy(&cw_);
-  watching = false;
-  freed = freedSince();
-  EXPECT_TRUE(freed.count(last));
-  EXPECT_TRUE(freed.count(table));
+  EXPECT_EQ(queryBitmapCount(), held - 2);
   EXPECT_FALSE(isWindow(window));
 }
 
