@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "characters.h"
+#include "support/characters.h"
 #include "state/browserstate.h"
 #include "webview/address.h"
 #include "webview/textfield.h"
@@ -59,7 +59,7 @@ void checkNormalize(const std::string& text) {
   // 252 bytes hold of more than blanks and carriage returns is never lost.
   if (text.find_first_not_of(" \r") < 252) check(!normalized.empty());
   if (text.size() > 255) {
-    const size_t kept = fuzzcheck::cutBetweenCharacters(text, 255);
+    const size_t kept = testsupport::cutBetweenCharacters(text, 255);
     const std::string head = without(replaced(text.substr(0, kept), '\\', '/'), '\r');
     check(head.find(core) != std::string::npos);
   }

@@ -12,7 +12,7 @@
 #include <iterator>
 #include <string>
 
-#include "characters.h"
+#include "support/characters.h"
 #include "launcher/launcher.h"
 
 namespace {
@@ -68,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     check(end != std::string::npos);   // every line ends so, the last one too
     const std::string line = text.substr(start, end - start);
     check(!line.empty() && line.find_first_of("<>\n") == std::string::npos);
-    check(fuzzcheck::characterStarts(line).size() <= 127);
+    check(testsupport::characterStarts(line).size() <= 127);
     for (char c : line)
       if (c != '\r') kept += c;
     start = end + 2;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "characters.h"
+#include "support/characters.h"
 #include "launcher/launcher.h"
 #include "platform/process.h"
 
@@ -77,7 +77,7 @@ std::string filled(const std::string& templ, const std::string& text) {
 void checkExpansion(const std::string& templ, const std::string& text) {
   const std::string got = ExpandToolTemplate(templ.c_str(), text.c_str());
   const std::string whole = filled(templ, text);
-  check(got == whole.substr(0, fuzzcheck::cutBetweenCharacters(whole, 259)));
+  check(got == whole.substr(0, testsupport::cutBetweenCharacters(whole, 259)));
 }
 
 // The words of the template are the arguments, as many whatever the text holds, each
@@ -96,7 +96,7 @@ void checkArguments(const std::string& templ, const std::string& text) {
 void checkFileName(const std::string& directory, const std::string& text, bool shortName) {
   const std::string name = FileNameFromText(directory.c_str(), text.c_str());
   check(name.size() <= 259);
-  if (shortName) check(fuzzcheck::characterStarts(name).size() <= 8);
+  if (shortName) check(testsupport::characterStarts(name).size() <= 8);
   check(name != "." && name != "..");
   for (char c : name) {
     const unsigned char u = static_cast<unsigned char>(c);

@@ -1,11 +1,11 @@
-// The characters of a text as the fuzz targets' checks count them: a UTF-8 lead byte with
-// the continuation bytes it announces and has, any other byte (invalid UTF-8) alone.
+// The characters of a text as the fuzz targets' checks and the tests count them: a UTF-8
+// lead byte with the continuation bytes it announces and has, any other byte alone.
 #pragma once
 #include <cstddef>
 #include <string>
 #include <vector>
 
-namespace fuzzcheck {
+namespace testsupport {
 
 inline bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
@@ -30,4 +30,4 @@ inline size_t cutBetweenCharacters(const std::string& text, size_t size) {
   return cut;
 }
 
-}  // namespace fuzzcheck
+}  // namespace testsupport
