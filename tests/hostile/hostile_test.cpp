@@ -132,12 +132,19 @@ std::string fileFromTitle(const Folders& f, const std::string& title) {
 }
 
 // One path that starts a program: how the browser is set up and asked to start it on a
-// text, and what the program must be given.
+// text, and the check of what the program was given. Most rows know the exact arguments
+// (is); a row whose program gets a name the browser makes up, a viewer's file for one,
+// checks what it can know.
+using Check = std::function<void(const Folders&, const std::string& text, const Started& got)>;
 struct Path {
   const char* name;
   std::function<void(const Folders&, const std::string& text)> start;
-  std::function<Started(const Folders&, const std::string& text)> expected;
+  Check check;
 };
+
+Check is(std::function<Started(const Folders&, const std::string& text)> expected) {
+  return [=](const Folders& f, const std::string& text, const Started& got) { EXPECT_EQ(got, expected(f, text)); };
+}
 
 // An external tool of kind started with text, its program and template as given.
 Path tool(const char* name, int32_t kind, ExternalTool Settings::*member, const char* program, const char* templ,
@@ -148,11 +155,11 @@ Path tool(const char* name, int32_t kind, ExternalTool Settings::*member, const 
             setField((settings.*member).cmd, templ);
             EXPECT_EQ(StartExternalTool(0, text.c_str(), kind), 1);
           },
-          [=](const Folders& f, const std::string& text) {
+          is([=](const Folders& f, const std::string& text) {
             // E-mail and news get the part after the address's first ":".
             const bool colon = kind == TOOL_EMAIL || kind == TOOL_NEWS;
             return Started{f.toolsReal, args(colon ? afterFirst(text, ':') : text)};
-          }};
+          })};
 }
 
 // A link of the address's kind followed with the outside program for that kind turned on.
@@ -166,10 +173,10 @@ Path followed(const char* name, const char* prefix, int32_t kind, ExternalTool S
             FollowAddress((prefix + text).c_str());
             settings.*on = 0;
           },
-          [=](const Folders& f, const std::string& text) {
+          is([=](const Folders& f, const std::string& text) {
             const std::string address = normalized(prefix + text);
             return Started{f.toolsReal, args(kind == TOOL_DOWNLOAD ? address : afterFirst(address, ':'))};
-          }};
+          })};
 }
 
 Path browser(const char* name, int32_t index, const char* templ, std::function<Args(const std::string&)> args) {
@@ -180,7 +187,7 @@ Path browser(const char* name, int32_t index, const char* templ, std::function<A
             setField(settings.Browser[index - 1].cmd, templ);
             EXPECT_EQ(StartBrowser(index, text.c_str()), 1);
           },
-          [=](const Folders& f, const std::string& text) { return Started{f.toolsReal, args(text)}; }};
+          is([=](const Folders& f, const std::string& text) { return Started{f.toolsReal, args(text)}; })};
 }
 
 const std::vector<Path>& paths() {
@@ -212,30 +219,31 @@ const std::vector<Path>& paths() {
          setField(settings.ExtH2TTool.cmd, "%p");
          EXPECT_EQ(StartExternalTool(0, fileFromTitle(f, text).c_str(), TOOL_HTML_TO_TEXT), 1);
        },
-       [](const Folders& f, const std::string& text) { return Started{f.toolsReal, {cut(fileFromTitle(f, text))}}; }},
+       is([](const Folders& f, const std::string& text) { return Started{f.toolsReal, {cut(fileFromTitle(f, text))}}; })},
       // The browser itself gets the address unchanged as its one argument.
       {"NewBrowserWindow",
        [](const Folders& f, const std::string& text) {
          setField(browserState.programPath, f.tools + "/record");
          EXPECT_EQ(StartBrowser(0, text.c_str()), 1);
        },
-       [](const Folders& f, const std::string& text) { return Started{f.toolsReal, {text}}; }},
+       is([](const Folders& f, const std::string& text) { return Started{f.toolsReal, {text}}; })},
       browser("OtherBrowser1", 1, "%u", [](const std::string& t) { return Args{cut(t)}; }),
       browser("OtherBrowser2", 2, "-new-window %u", [](const std::string& t) { return Args{"-new-window", cut(t)}; }),
       browser("OtherBrowser3", 3, "--url=%u --x", [](const std::string& t) { return Args{cut("--url=" + t), "--x"}; }),
-      browser("OtherBrowser4", 4, "'%u' \"%f\"", [](const std::string& t) { return Args{cut(t), cut(afterLast(t, '/'))}; }),
+      browser("OtherBrowser4", 4, "'%u' \"%f\"",
+              [](const std::string& t) { return Args{cut(t), cut(afterLast(t, '/'))}; }),
       // The editor on a file the caller names (the source view, the installer's readme), with
       // a hostile window title too, and on a file named from a page title.
       {"EditorOnAFile",
        [](const Folders& f, const std::string& text) {
          EXPECT_EQ(XuStartProgram(0, text.c_str(), "E.EXE", text.c_str(), f.docs.c_str()), 1);
        },
-       [](const Folders& f, const std::string& text) { return Started{f.docsReal, {text}}; }},
+       is([](const Folders& f, const std::string& text) { return Started{f.docsReal, {text}}; })},
       {"EditorOnAFileNamedFromTheTitle",
        [](const Folders& f, const std::string& text) {
          EXPECT_EQ(XuStartProgram(0, "Korvid", "E.EXE", fileFromTitle(f, text).c_str(), f.docs.c_str()), 1);
        },
-       [](const Folders& f, const std::string& text) { return Started{f.docsReal, {fileFromTitle(f, text)}}; }},
+       is([](const Folders& f, const std::string& text) { return Started{f.docsReal, {fileFromTitle(f, text)}}; })},
   };
   return rows;
 }
@@ -266,7 +274,8 @@ class HostileTexts : public testing::TestWithParam<size_t> {
     f.docsReal = fs::canonical(f.docs).string();
     fs::create_symlink(KORVID_HOSTILE_RECORDER, f.tools + "/record");
     // Command files are run by /bin/sh; they hand their arguments on untouched.
-    for (const char* script : {"record.cmd", "record.BAT"}) writeFile(f.tools + "/" + script, "exec \"$HOSTILE_RECORDER\" \"$@\"\n");
+    for (const char* script : {"record.cmd", "record.BAT"})
+      writeFile(f.tools + "/" + script, "exec \"$HOSTILE_RECORDER\" \"$@\"\n");
     setenv("HOSTILE_RECORD", f.record.c_str(), 1);
     setenv("HOSTILE_RECORDER", KORVID_HOSTILE_RECORDER, 1);
     setenv("KORVID_EDITOR", (f.tools + "/record").c_str(), 1);
@@ -320,7 +329,7 @@ TEST_P(HostileTexts, ArriveAsTheirOwnArgumentsAndNoShellSeesThem) {
     path.start(folders, text);
     Started started;
     ASSERT_TRUE(recorded(&started)) << "the program never ran";
-    EXPECT_EQ(started, path.expected(folders, text));
+    path.check(folders, text, started);
     // Nothing was made beside what the test made itself, here or anywhere in its folders.
     EXPECT_EQ(treeOf(folders.root), baseline);
   }
