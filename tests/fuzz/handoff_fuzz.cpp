@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // A text put into the block is what a later read gives, whatever was there before.
   const size_t half = size / 2;
-  const std::string text(reinterpret_cast<const char*>(data), strnlen(reinterpret_cast<const char*>(data), half));
+  const char* start = reinterpret_cast<const char*>(data);
+  const std::string text = half > 0 ? std::string(start, strnlen(start, half)) : std::string();
   const uint32_t put = XuSharePut(blockName().c_str(), int32_t(text.size() + 1), text.c_str());
   const bool block = size == pm::shareBlockBytes;
   check(put == (block ? storedValue(data) : 0));
