@@ -685,7 +685,9 @@ HBITMAP createBitmapFromBmp(const void* data, size_t size) {
   GdkPixbuf* pb = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
   if (pb) g_object_ref(pb);
   g_object_unref(loader);
-  return pb ? new Bitmap{pb} : nullptr;
+  if (!pb) return nullptr;
+  ++liveBitmaps;
+  return new Bitmap{pb};
 }
 
 bool deleteBitmap(HBITMAP hbm) {
