@@ -256,6 +256,12 @@ int32_t XuContainerRemoveAll(XuContainer* cnr) {
   return 1;
 }
 
+int32_t XuContainerMoveRecord(XuContainer* cnr, RECORDCORE* record, RECORDCORE* parent,
+                              RECORDCORE* position) {
+  TREEMOVE move{record, parent, position, 0};
+  return sendMsg(cnr->container, CM_MOVETREE, reinterpret_cast<MPARAM>(&move)) ? 1 : 0;
+}
+
 RECORDCORE* XuContainerQuerySelected(XuContainer* cnr) {
   return resultRecord(sendMsg(cnr->container, CM_QUERYRECORDEMPHASIS,
                               reinterpret_cast<MPARAM>(cmaMarker(CMA_FIRST)), CRA_SELECTED));

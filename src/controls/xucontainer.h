@@ -68,6 +68,12 @@ int32_t XuContainerSetRecord(XuContainer* cnr, pm::RECORDCORE* record, uint32_t 
 int32_t XuContainerRemoveRecord(XuContainer* cnr, pm::RECORDCORE* record);
 // Empties the container and rewinds the pool; 0 when it was empty already.
 int32_t XuContainerRemoveAll(XuContainer* cnr);
+// Moves record with everything below it among the children of parent (nullptr: the top
+// level), to position: pm::cmaMarker(CMA_FIRST) or (CMA_END), or a child of parent to
+// follow. 1 when moved; 0, with nothing moved, when parent or the child to follow is the
+// record itself or lies below it, or is not in the container.
+int32_t XuContainerMoveRecord(XuContainer* cnr, pm::RECORDCORE* record, pm::RECORDCORE* parent,
+                              pm::RECORDCORE* position);
 pm::RECORDCORE* XuContainerQuerySelected(XuContainer* cnr);
 void XuContainerSelect(XuContainer* cnr, pm::RECORDCORE* record);
 void XuContainerExpand(XuContainer* cnr, pm::RECORDCORE* record);
