@@ -97,6 +97,9 @@ class QuickListTest : public testing::Test {
     dataHome();
     static xutest::Owner* owner = nullptr;
     if (owner) return;
+    // The file chooser keeps its state in the desktop settings; a test run leaves none.
+    g_setenv("GSETTINGS_BACKEND", "memory", TRUE);
+    g_object_set(gtk_settings_get_default(), "gtk-recent-files-enabled", FALSE, nullptr);
     owner = new xutest::Owner(300, 400);
     browserState.clientWindow = owner->hwnd;
     QuickListCreate(owner->hwnd);
