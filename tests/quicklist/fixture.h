@@ -120,6 +120,29 @@ class QuickListTest : public testing::Test {
   }
 };
 
+// Local time is UTC while it lives, so that dates of epoch seconds are the same anywhere.
+class UtcZone {
+ public:
+  UtcZone() {
+    const char* tz = getenv("TZ");
+    had_ = tz != nullptr;
+    old_ = tz ? tz : "";
+    setenv("TZ", "UTC", 1);
+    tzset();
+  }
+  ~UtcZone() {
+    if (had_) setenv("TZ", old_.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+  }
+  UtcZone(const UtcZone&) = delete;
+  UtcZone& operator=(const UtcZone&) = delete;
+
+ private:
+  bool had_;
+  std::string old_;
+};
+
 // Runs run() while step() is called every 10 ms until it returns true (a dialog answered);
 // fails the test when step never succeeds within two seconds.
 template <typename Run>

@@ -46,19 +46,6 @@ std::string heading(const std::string& title) {
 
 class WebMapTest : public QuickListTest {
  protected:
-  void SetUp() override {
-    QuickListTest::SetUp();
-    const char* tz = getenv("TZ");
-    oldTz_ = tz ? tz : "";
-    hadTz_ = tz != nullptr;
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (hadTz_) setenv("TZ", oldTz_.c_str(), 1);
-    else unsetenv("TZ");
-    tzset();
-  }
   std::string path() { return dataHome() + "WEBMAP.HTM"; }
   QuickListItem* add(QuickListItem* folder, int32_t kind, const char* title, const char* link) {
     QuickListItem* i = kind == QUICKLIST_FOLDER ? QuickListInsertFolder(QUICKLIST_LAST_IN_FOLDER, folder)
@@ -68,10 +55,7 @@ class WebMapTest : public QuickListTest {
     QuickListShowItem(i);
     return i;
   }
-
- private:
-  std::string oldTz_;
-  bool hadTz_ = false;
+  UtcZone utc;
 };
 
 TEST_F(WebMapTest, ATreeOfTwoFoldersGivesTheWholePage) {
