@@ -82,7 +82,8 @@ TextLineResult ReadTextLine(FILE* file, std::string* line, size_t limit) {
     else cut = true;
   }
   if (!any) return TEXT_LINE_NONE;
-  if (whole && !cut && !line->empty() && line->back() == '\r') line->pop_back();
+  // A carriage return at the end of the file is a line end cut off too.
+  if (!cut && !line->empty() && line->back() == '\r') line->pop_back();
   if (!isUtf8(*line, cut || line->size() > limit)) *line = fromCodePage850(*line);
   line->resize(FieldCutLength(line->c_str(), limit));
   return whole ? TEXT_LINE_WHOLE : TEXT_LINE_LAST;

@@ -12,7 +12,7 @@ enum TextLineResult : int32_t {
 };
 
 // Reads one line, whatever its length, without its line end (a line feed, with a carriage
-// return directly before it). The line comes as UTF-8 cut to at most limit bytes without
+// return directly before it; a carriage return that ends the file). The line comes as UTF-8 cut to at most limit bytes without
 // splitting a character: as it stands when it is UTF-8, else read as code page 850.
 TextLineResult ReadTextLine(FILE* file, std::string* line, size_t limit);
 
