@@ -167,11 +167,16 @@ void endFolder(Importer* in) {
   in->described = folder;
 }
 
+// A description is the text between <DD> and the next element, without the blanks and
+// line ends around it, also where the field cuts it.
 void endDescription(Importer* in) {
   in->capture = Capture::None;
   if (!in->described) return;
   trim(&in->text);
   QuickListSetText(in->described->link, in->text.c_str());
+  std::string cut = in->described->link;
+  trim(&cut);
+  CopyToField(in->described->link, cut.c_str());
   in->described = nullptr;
 }
 
@@ -242,8 +247,10 @@ void endElementCb(void* data, const xmlChar* name) {
 void charactersCb(void* data, const xmlChar* ch, int len) {
   Importer* in = importerOf(data);
   if (in->capture == Capture::None || len <= 0) return;
-  size_t room = kLongestText - std::min(kLongestText, in->text.size());
-  in->text.append(reinterpret_cast<const char*>(ch), std::min(room, static_cast<size_t>(len)));
+  // A zero byte would end the text where it is stored; it is no character of a title.
+  const char* text = reinterpret_cast<const char*>(ch);
+  for (const char* end = text + len; text < end && in->text.size() < kLongestText; ++text)
+    if (*text) in->text.push_back(*text);
 }
 
 void quietCb(void*, const char*, ...) {}

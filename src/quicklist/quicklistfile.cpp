@@ -152,7 +152,15 @@ bool setAside(const std::string& path, int32_t version) {
 
 // A field holds no line end, so that every record keeps its eight lines.
 void writeField(FILE* out, const char* text) {
-  for (const char* p = text; *p; ++p) putc_unlocked(*p == '\r' || *p == '\n' ? ' ' : *p, out);
+  for (const char* p = text; *p;) {
+    size_t plain = strcspn(p, "\r\n");
+    fwrite(p, 1, plain, out);
+    p += plain;
+    if (*p) {
+      putc_unlocked(' ', out);
+      ++p;
+    }
+  }
   fputs("\r\n", out);
 }
 
@@ -172,32 +180,28 @@ void cleanFolderTitle(QuickListItem* folder) {
     if (*p == '\v' || *p == '\b') *p = '_';
 }
 
-void writeContents(FILE* out, QuickListItem* folder, int32_t depth) {
+// Marks the selected item as it goes: only the item selected now carries the mark.
+void writeContents(FILE* out, QuickListItem* folder, int32_t depth, QuickListItem* selected) {
   for (QuickListItem* i = QuickListFirstChild(folder); i; i = QuickListNextSibling(i)) {
+    i->selectionMark = i == selected ? 1 : 0;
     if (i->kind == QUICKLIST_FOLDER) cleanFolderTitle(i);
     writeRecord(out, depth, i->kind == QUICKLIST_FOLDER ? 0 : 1, i->title, i->link, i->firstVisit,
                 i->latestVisit, i->visits, i->selectionMark);
-    if (i->kind == QUICKLIST_FOLDER) writeContents(out, i, depth + 1);
-  }
-}
-
-void markSelection(QuickListItem* folder, QuickListItem* selected) {
-  for (QuickListItem* i = folder; i; i = QuickListNextSibling(i)) {
-    i->selectionMark = i == selected ? 1 : 0;
-    markSelection(QuickListFirstChild(i), selected);
+    if (i->kind == QUICKLIST_FOLDER) writeContents(out, i, depth + 1, selected);
   }
 }
 
 bool writeTree(FILE* out) {
   QuickListItem* root = QuickListFirstTopLevel();
-  markSelection(root, QuickListSelectedItem());
   if (!root && kept.empty()) return !ferror(out);
   fprintf(out, "%d\r\n", kVersion);
   if (root) {
+    QuickListItem* selected = QuickListSelectedItem();
+    root->selectionMark = root == selected ? 1 : 0;
     cleanFolderTitle(root);
     writeRecord(out, 0, 0, root->title, root->link, root->firstVisit, root->latestVisit,
                 root->visits, 0);
-    writeContents(out, root, 1);
+    writeContents(out, root, 1, selected);
   } else {
     // The kept items need a root to be read again.
     const char* today = XuDateString(2);

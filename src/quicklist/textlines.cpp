@@ -69,8 +69,10 @@ std::string fromCodePage850(const std::string& raw) {
 }  // namespace
 
 TextLineResult ReadTextLine(FILE* file, std::string* line, size_t limit) {
-  line->clear();
   const size_t keep = limit + kCharacterSlack;
+  line->resize(keep);
+  char* kept = line->data();
+  size_t n = 0;
   bool any = false, cut = false, whole = false;
   for (int c; (c = getc_unlocked(file)) != EOF;) {
     any = true;
@@ -78,9 +80,10 @@ TextLineResult ReadTextLine(FILE* file, std::string* line, size_t limit) {
       whole = true;
       break;
     }
-    if (line->size() < keep) line->push_back(static_cast<char>(c));
+    if (n < keep) kept[n++] = static_cast<char>(c);
     else cut = true;
   }
+  line->resize(n);
   if (!any) return TEXT_LINE_NONE;
   // A carriage return at the end of the file is a line end cut off too.
   if (!cut && !line->empty() && line->back() == '\r') line->pop_back();
