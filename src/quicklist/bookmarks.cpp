@@ -247,10 +247,8 @@ void endElementCb(void* data, const xmlChar* name) {
 void charactersCb(void* data, const xmlChar* ch, int len) {
   Importer* in = importerOf(data);
   if (in->capture == Capture::None || len <= 0) return;
-  // A zero byte would end the text where it is stored; it is no character of a title.
-  const char* text = reinterpret_cast<const char*>(ch);
-  for (const char* end = text + len; text < end && in->text.size() < kLongestText; ++text)
-    if (*text) in->text.push_back(*text);
+  size_t room = kLongestText - std::min(kLongestText, in->text.size());
+  in->text.append(reinterpret_cast<const char*>(ch), std::min(room, static_cast<size_t>(len)));
 }
 
 void quietCb(void*, const char*, ...) {}

@@ -207,6 +207,24 @@ TEST_F(BookmarksTest, OddButReadableFiles) {
   }
 }
 
+TEST_F(BookmarksTest, DescriptionsKeepNoBlanksWhereTheFieldCutsThem) {
+  freshRoot();
+  writeFile(path(), "<DL><DT><H3>F</H3><DD>" + std::string(120, 'x') + std::string(10, ' ') + "tail\n"
+                    "<DL><DT><A HREF=\"u\">a" + std::string(1, '\0') + "b</A></DL></DL>");
+  Boxes boxes;
+  ASSERT_EQ(ImportBookmarks(0, path().c_str()), 1);
+  EXPECT_EQ(std::string(find("F")->link), std::string(120, 'x'));
+  EXPECT_NE(find("a b"), nullptr) << "the parser reads a zero byte as a blank: " << treeText();
+  // What the import gave exports and imports back the same.
+  std::string before = fields(find("Imported bookmarks"));
+  ASSERT_EQ(ExportBookmarks(0, path().c_str()), 1);
+  QuickListRemoveAll();
+  freshRoot();
+  ASSERT_EQ(ImportBookmarks(0, path().c_str()), 1);
+  // The new "Imported bookmarks" holds the exported one.
+  EXPECT_EQ(fields(QuickListFirstChild(find("Imported bookmarks"))), before);
+}
+
 TEST_F(BookmarksTest, AFileCutAnywhereImportsWhatCameBeforeTheCut) {
   for (size_t n = 0; n <= kBrowserFile.size(); n += 7) {
     QuickListRemoveAll();
