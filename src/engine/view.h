@@ -38,6 +38,7 @@ struct Pending {
   std::string url;
   int32_t method = 0;
   uint32_t id = 0;
+  bool taken = false;                         // the browser has its request record
 };
 
 struct Viewer {
@@ -77,7 +78,7 @@ struct View : pm::detail::Extension {
   Pending pending;
   uint32_t nextPendingId = 1;
   std::deque<DownloadJob> downloadJobs;  // for the downloads about to start
-  int savesRunning = 0;
+  std::vector<WebKitDownload*> saves;    // saves of other addresses under way, referenced
   WebKitDownload* hereDownload = nullptr; // the user's download into the current directory
 
   // Input on the document area, in GDK coordinates.
@@ -133,6 +134,14 @@ WebKitWebView* webOf(View* v);
 pm::MRESULT notifyOwner(View* v, uint32_t msg, pm::MPARAM mp2);
 // WXM_CLICKED of the kind for the last press, with the link under it (empty: none).
 void reportClick(View* v, const std::string& link, uint16_t kind);
+// The text cut to at most max bytes, before a character that would not fit whole.
+std::string cutText(const std::string& text, size_t max);
+// Copies the text into the caller's buffer of size bytes, cut so; -1 without a buffer.
+int32_t copyText(const std::string& text, char* buffer, uint32_t size);
+// An address cut so, and before an escape "%XX" that would not fit whole or that would
+// leave the escapes of a character incomplete; copyAddress copies it as copyText does.
+std::string cutAddress(const std::string& url, size_t max);
+int32_t copyAddress(const std::string& url, char* buffer, uint32_t size);
 // Keeps a text for wxViewQueryMessage and returns its reference.
 intptr_t keepMessage(View* v, const std::string& text);
 // Runs a script function body in the engine's own script world with named arguments (a

@@ -1,8 +1,10 @@
-// Files replaced as a whole: the file a name leads to, making a rename durable, and a
-// replacement written beside the file and renamed over it once it is complete.
+// Files replaced as a whole: the file a name leads to, whether this user may replace it,
+// the replacement through a locked temporary file beside it, the clean-up after a crashed
+// replacement, and making a rename durable.
 #pragma once
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -11,14 +13,24 @@ namespace pm {
 // The file that replacing name replaces: a symbolic link's target, not the link; name
 // itself when nothing is there yet.
 std::string fileBehind(const std::string& name);
+// The folder that holds path: "." for a bare name, "/" for a name at the root.
+std::string folderOf(const std::string& path);
 // Syncs the folder that holds path, so that a rename into it survives a crash. Some file
 // systems refuse to sync a folder; the file is in place by then, so nothing is reported.
 void syncFolderOf(const std::string& path);
 
-// A new content for name, written into a file of its own beside the file behind name and
+// Empty when this user may replace the file behind name; else why not, in words that
+// follow "cannot be written: ". A file that grants no one write permission is read-only
+// by its owner's choice, and stays so even for a user who could override it (root).
+std::string replaceRefusal(const std::string& name);
+
+// A new content for name, written into a temporary file beside the file behind name and
 // renamed over it by commit, so that a failure or a crash never leaves half a file under
 // the name. A replaced file keeps its permissions and its owner; a new one gets newMode
-// less the umask. Without commit the written file is removed again.
+// less the umask. Without commit the written file is removed again. The temporary file is
+// the file's name (cut to leave room) + ".KD-" + the writer's process id + "." + six
+// characters, and the writer holds a lock on it (flock) until it is renamed, so that its
+// name and its lock tell whether its writer is gone (removeStaleTemporaries).
 class FileReplacement {
  public:
   explicit FileReplacement(const std::string& name, mode_t newMode = 0666);
@@ -41,5 +53,14 @@ class FileReplacement {
   uid_t uid_ = 0;
   gid_t gid_ = 0;
 };
+
+// Replaces the file behind name with size bytes of data through a FileReplacement; a new
+// file gets 0600.
+bool replaceFile(const std::string& name, const void* data, size_t size);
+
+// Removes the temporary files that replacements of name left when their writer died:
+// a file named as FileReplacement names its own, which nobody locks, and whose writer has
+// ended or, a process id being reused, which is older than an hour. Nothing else is touched.
+void removeStaleTemporaries(const std::string& name);
 
 }  // namespace pm

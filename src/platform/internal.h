@@ -85,7 +85,8 @@ HWND focusWindowOf(GtkWindow* top);
 // The frame record of a frame window (frame.cpp).
 bool isFrame(const Window* w);
 // Records a frame's new minimised/maximised/restored state (SWP_MINIMIZE, SWP_MAXIMIZE or
-// SWP_RESTORE) and sends WM_MINMAXFRAME when it differs from the one recorded.
+// SWP_RESTORE) that the program asks for and sends WM_MINMAXFRAME when it differs from the
+// one recorded; the display's state events that follow the request announce nothing again.
 void frameStateChanging(HWND frame, uint32_t state);
 Window* findByWidget(GtkWidget* w);   // the window whose widget or inner widget w is
 // Whether the calling thread owns hwnd; safe from any thread, false when the window is gone.
@@ -122,6 +123,9 @@ GdkRGBA rgbaOf(int32_t colorIndex);
 PangoFontDescription* fontDescription(const std::string& pmFont);
 // The image behind a bitmap handle (owned by the bitmap), for controls that show bitmaps.
 GdkPixbuf* bitmapPixbuf(HBITMAP hbm);
+// An image shown at cx x cy pixels on a surface held at scale display pixels to the pixel,
+// enlarged pixel by pixel so that it stays sharp; the caller destroys it.
+cairo_surface_t* pictureSurface(GdkPixbuf* image, int32_t cx, int32_t cy, int scale);
 // The window's backing surface, made or resized to the window's size (what was drawn
 // keeps its place relative to the lower left; new area is pale grey).
 cairo_surface_t* windowSurface(Window* w);
@@ -141,6 +145,12 @@ void registerListBoxClasses();   // WC_LISTBOX
 void registerComboClasses();     // WC_COMBOBOX
 void registerSpinClasses();      // WC_SPINBUTTON
 void registerMleClasses();       // WC_MLE
+
+// ctl_button.cpp: whether a window is a radio button; the radio buttons of the group a
+// radio button belongs to (neighbours among its siblings, WS_GROUP starting a group), in
+// order.
+bool isRadio(const Window* w);
+std::vector<HWND> radioGroupOf(Window* w);
 
 // ctl_entry.cpp: the entry behaviour of entry fields and of combo boxes' entry parts
 // (byte limit of typing, change notification, Window::text, the EM_ messages).

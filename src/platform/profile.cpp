@@ -3,6 +3,7 @@
 #include "platform/profile.h"
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,8 +11,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -45,14 +48,18 @@ constexpr uint32_t kHeaderSize = 20;
 constexpr uint32_t kAppRecordSize = 20;
 constexpr uint32_t kKeyRecordSize = 24;
 constexpr size_t kMaxName = 65534;   // the stored length, zero included, is 16 bits
-constexpr int kMaxBadNames = 1000;
+// Damaged files set aside and kept, the newest ones; older ones are removed.
+constexpr size_t kKeptDamagedCopies = 5;
 
 // --- Reading ---------------------------------------------------------------------------
 
-// The file's bytes with the checks every offset and length must pass before use.
+// The file's bytes with the checks every offset and length must pass before use. Each
+// record, name and value takes bytes of its own: the system never lets two of them share a
+// byte, and a file whose keys all point to one large value or into one another's names
+// would cost far more than its size to read. A chain that loops takes its bytes twice too.
 class Image {
  public:
-  explicit Image(const Bytes& bytes) : b_(bytes) {}
+  explicit Image(const Bytes& bytes) : b_(bytes), taken_(bytes.size(), 0) {}
 
   uint32_t u32(uint32_t off) const {
     return b_[off] | (b_[off + 1] << 8) | (b_[off + 2] << 16) | (uint32_t(b_[off + 3]) << 24);
@@ -63,27 +70,34 @@ class Image {
   bool span(uint32_t off, uint32_t len) const {
     return len == 0 || (off >= kHeaderSize && off <= b_.size() && len <= b_.size() - off);
   }
-  // A record may be visited once, which ends every chain that loops.
-  bool record(uint32_t off, uint32_t len) {
-    return span(off, len) && visited_.insert(off).second;
-  }
-  // Both stored lengths agree and the name's only zero is its last byte.
-  bool name(uint32_t off, uint16_t len, uint16_t again, std::string* out) const {
-    if (len == 0 || len != again || !span(off, len)) return false;
+  bool record(uint32_t off, uint32_t len) { return take(off, len); }
+  // Both stored lengths agree and the name's only zero is its last byte. The name stays
+  // inside the image.
+  bool name(uint32_t off, uint16_t len, uint16_t again, std::string_view* out) {
+    if (len == 0 || len != again || !take(off, len)) return false;
     const char* p = reinterpret_cast<const char*>(b_.data()) + off;
     if (memchr(p, 0, len) != p + len - 1) return false;
-    out->assign(p, len - 1);
+    *out = std::string_view(p, len - 1);
     return true;
   }
-  bool data(uint32_t off, uint16_t len, uint16_t again, Bytes* out) const {
-    if (len != again || !span(off, len)) return false;
+  bool data(uint32_t off, uint16_t len, uint16_t again, Bytes* out) {
+    if (len != again || !take(off, len)) return false;
     out->assign(b_.begin() + (len ? off : 0), b_.begin() + (len ? off + len : 0));
     return true;
   }
 
  private:
+  // An empty span takes nothing.
+  bool take(uint32_t off, uint32_t len) {
+    if (!span(off, len)) return false;
+    if (len == 0) return true;
+    if (memchr(taken_.data() + off, 1, len)) return false;
+    memset(taken_.data() + off, 1, len);
+    return true;
+  }
+
   const Bytes& b_;
-  std::unordered_set<uint32_t> visited_;
+  std::vector<uint8_t> taken_;   // 1 for each byte a record, a name or a value holds
 };
 
 template <typename T>
@@ -91,16 +105,48 @@ auto findNamed(std::vector<T>& items, const char* name) {
   return std::find_if(items.begin(), items.end(), [name](const T& t) { return t.name == name; });
 }
 
-bool parseKeys(Image& img, uint32_t first, App* app) {
+// A key's name with the place of its application in the profile.
+struct KeyName {
+  size_t app;
+  std::string_view name;
+  bool operator==(const KeyName&) const = default;
+};
+struct KeyNameHash {
+  size_t operator()(const KeyName& k) const {
+    return std::hash<std::string_view>()(k.name) ^ (k.app * 0x9E3779B97F4A7C15ull);
+  }
+};
+
+// The applications read so far by name and the names of their keys, all pointing into the
+// image. Room for as many keys as the file can hold is made at once: growing the table
+// key by key costs more than the rest of the reading of a large file.
+struct Index {
+  explicit Index(size_t fileSize) { keys.reserve(fileSize / (kKeyRecordSize + 1)); }
+  std::unordered_map<std::string_view, size_t> apps;
+  std::unordered_set<KeyName, KeyNameHash> keys;
+};
+
+// An application is taken into the profile with its first key; one without keys does not
+// exist. The system never writes a name twice; should a file hold an application twice,
+// its keys are joined, and of a key held twice the first counts.
+bool parseKeys(Image& img, uint32_t first, std::string_view appName, std::vector<App>* apps,
+               Index* index) {
+  auto known = index->apps.find(appName);
+  size_t at = known == index->apps.end() ? SIZE_MAX : known->second;
   for (uint32_t off = first; off != 0; off = img.u32(off)) {
-    if (!img.record(off, kKeyRecordSize)) return false;
-    Key key;
-    if (!img.name(img.u32(off + 12), img.u16(off + 8), img.u16(off + 10), &key.name) ||
-        !img.data(img.u32(off + 20), img.u16(off + 16), img.u16(off + 18), &key.data))
+    std::string_view name;
+    Bytes data;
+    if (!img.record(off, kKeyRecordSize) ||
+        !img.name(img.u32(off + 12), img.u16(off + 8), img.u16(off + 10), &name) ||
+        !img.data(img.u32(off + 20), img.u16(off + 16), img.u16(off + 18), &data))
       return false;
-    // The system never writes a name twice; should a file hold one, the first counts.
-    if (findNamed(app->keys, key.name.c_str()) == app->keys.end())
-      app->keys.push_back(std::move(key));
+    if (at == SIZE_MAX) {
+      at = apps->size();
+      apps->push_back(App{std::string(appName), {}});
+      index->apps.emplace(appName, at);
+    }
+    if (index->keys.insert(KeyName{at, name}).second)
+      (*apps)[at].keys.push_back(Key{std::string(name), std::move(data)});
   }
   return true;
 }
@@ -110,43 +156,78 @@ bool parseProfile(const Bytes& bytes, std::vector<App>* apps) {
   if (bytes.size() < kHeaderSize || bytes.size() > UINT32_MAX) return false;
   Image img(bytes);
   if (img.u32(0) != kMagic || img.u32(8) != bytes.size()) return false;
+  Index index(bytes.size());
   for (uint32_t off = img.u32(4); off != 0; off = img.u32(off)) {
-    if (!img.record(off, kAppRecordSize)) return false;
-    App app;
-    if (!img.name(img.u32(off + 16), img.u16(off + 12), img.u16(off + 14), &app.name) ||
-        !parseKeys(img, img.u32(off + 4), &app))
+    std::string_view name;
+    if (!img.record(off, kAppRecordSize) ||
+        !img.name(img.u32(off + 16), img.u16(off + 12), img.u16(off + 14), &name) ||
+        !parseKeys(img, img.u32(off + 4), name, apps, &index))
       return false;
-    auto same = findNamed(*apps, app.name.c_str());
-    if (same == apps->end()) {
-      if (!app.keys.empty()) apps->push_back(std::move(app));
-      continue;
-    }
-    for (Key& key : app.keys)
-      if (findNamed(same->keys, key.name.c_str()) == same->keys.end())
-        same->keys.push_back(std::move(key));
   }
   return true;
 }
 
-// False only when the file exists and cannot be read; a missing one reads as empty.
-bool readFile(const std::string& path, Bytes* out) {
+enum class Reading { Read, TooLarge, Refused };
+
+const char* kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "it is a folder";
+  if (S_ISFIFO(mode)) return "it is a named pipe";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "it is a device";
+  if (S_ISSOCK(mode)) return "it is a socket";
+  return "it is not a file";
+}
+
+// A missing file reads as empty; one larger than the format's 32-bit length is damaged and
+// not read. What is not a regular file is refused before it is opened, since opening a
+// named pipe waits for a writer and opening a device may act on it; the open does not
+// wait either, should a pipe take the name meanwhile. Refused: *reason says why.
+Reading readFile(const std::string& path, Bytes* out, std::string* reason) {
   out->clear();
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return errno == ENOENT;
   struct stat st;
-  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT) return Reading::Read;
+    *reason = strerror(errno);
+    return Reading::Refused;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *reason = kindOf(st.st_mode);
+    return Reading::Refused;
+  }
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return Reading::Read;
+    *reason = strerror(errno);
+    return Reading::Refused;
+  }
+  Reading result = Reading::Read;
+  if (fstat(fd, &st) != 0) {
+    *reason = strerror(errno);
+    result = Reading::Refused;
+  } else if (!S_ISREG(st.st_mode)) {
+    *reason = kindOf(st.st_mode);
+    result = Reading::Refused;
+  } else if (uint64_t(st.st_size) > UINT32_MAX) {
+    result = Reading::TooLarge;
+  } else {
+    out->reserve(size_t(st.st_size));
+  }
   uint8_t chunk[65536];
-  while (ok) {
+  while (result == Reading::Read) {
     ssize_t n = read(fd, chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = n == 0;
-      break;
+    if (n == 0) break;
+    if (n < 0) {
+      *reason = strerror(errno);
+      result = Reading::Refused;
+    } else if (out->size() + size_t(n) > UINT32_MAX) {
+      result = Reading::TooLarge;   // grew while it was read
+    } else {
+      out->insert(out->end(), chunk, chunk + n);
     }
-    out->insert(out->end(), chunk, chunk + n);
   }
   close(fd);
-  return ok;
+  if (result != Reading::Read) out->clear();
+  return result;
 }
 
 // --- Writing ---------------------------------------------------------------------------
@@ -214,57 +295,56 @@ bool serialize(const std::vector<App>& apps, Bytes* out) {
   return true;
 }
 
-bool writeAll(int fd, const Bytes& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += size_t(n);
-  }
-  return true;
+std::string damagedName(const std::string& path, uint64_t number) {
+  return path + ".bad" + (number ? std::to_string(number) : "");
 }
 
-// A profile reached through a symbolic link is written into the file behind it.
-bool replaceFile(const std::string& name, const Bytes& bytes) {
-  const std::string path = fileBehind(name);
-  struct stat st;
-  bool existed = stat(path.c_str(), &st) == 0;
-  mode_t mode = existed ? (st.st_mode & 07777) : 0600;
-  std::string temp = path + ".XXXXXX";
-  int fd = mkostemp(temp.data(), O_CLOEXEC);   // exclusive, mode 0600
-  if (fd < 0) return false;
-  bool ok = writeAll(fd, bytes) && (mode == 0600 || fchmod(fd, mode) == 0) && fsync(fd) == 0;
-  // A profile written for its owner by another user (root) stays its owner's.
-  if (ok && existed && (st.st_uid != geteuid() || st.st_gid != getegid()))
-    ok = fchown(fd, st.st_uid, st.st_gid) == 0;
-  ok = close(fd) == 0 && ok;
-  if (ok) ok = rename(temp.c_str(), path.c_str()) == 0;
-  if (!ok) {
-    unlink(temp.c_str());
-    return false;
-  }
-  syncFolderOf(path);
-  return true;
-}
-
-// Moves a damaged file out of the way under a name that holds nothing yet.
-bool moveAside(const std::string& path) {
-  for (int i = 0; i < kMaxBadNames; ++i) {
-    std::string bad = path + ".bad" + (i ? std::to_string(i) : "");
-    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, bad.c_str(), RENAME_NOREPLACE) == 0) {
-      fprintf(stderr, "profile %s is damaged; kept as %s\n", path.c_str(), bad.c_str());
-      return true;
+// The numbers of the damaged copies of path set aside so far: ".bad" is 0, ".bad<n>" n.
+std::vector<uint64_t> damagedCopies(const std::string& path) {
+  std::vector<uint64_t> numbers;
+  DIR* dir = opendir(folderOf(path).c_str());
+  if (!dir) return numbers;
+  const std::string prefix = path.substr(path.rfind('/') + 1) + ".bad";
+  while (dirent* entry = readdir(dir)) {
+    if (strncmp(entry->d_name, prefix.c_str(), prefix.size()) != 0) continue;
+    const char* digits = entry->d_name + prefix.size();
+    size_t length = strlen(digits);
+    if (length == 0) {
+      numbers.push_back(0);
+    } else if (digits[0] != '0' && length <= 18 && strspn(digits, "0123456789") == length) {
+      numbers.push_back(strtoull(digits, nullptr, 10));
     }
+  }
+  closedir(dir);
+  return numbers;
+}
+
+// Moves a damaged file out of the way under the number after the highest so far, so the
+// numbers follow the order the copies were made in, and removes the oldest copies beyond
+// the newest few: a name free of copies is always found and they never fill the disk.
+bool moveAside(const std::string& path) {
+  std::vector<uint64_t> numbers = damagedCopies(path);
+  uint64_t number = numbers.empty() ? 0 : *std::max_element(numbers.begin(), numbers.end()) + 1;
+  for (int tries = 0;; ++tries, ++number) {
+    if (tries == 100) return false;
+    const std::string bad = damagedName(path, number);
+    if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, bad.c_str(), RENAME_NOREPLACE) == 0) break;
     if (errno == ENOENT) return true;   // gone already: nothing left to keep
     if (errno == EINVAL) {              // no RENAME_NOREPLACE on this file system
       struct stat st;
       if (lstat(bad.c_str(), &st) == 0) continue;
-      return rename(path.c_str(), bad.c_str()) == 0;
+      if (rename(path.c_str(), bad.c_str()) != 0) return false;
+      break;
     }
     if (errno != EEXIST) return false;
   }
-  return false;
+  fprintf(stderr, "profile %s is damaged; kept as %s\n", path.c_str(),
+          damagedName(path, number).c_str());
+  numbers.push_back(number);
+  std::sort(numbers.begin(), numbers.end(), std::greater<>());
+  for (size_t i = kKeptDamagedCopies; i < numbers.size(); ++i)
+    unlink(damagedName(path, numbers[i]).c_str());
+  return true;
 }
 
 // --- Open profiles ---------------------------------------------------------------------
@@ -278,15 +358,16 @@ Profile* profileOf(HINI hini) {
   return it == profiles.end() ? nullptr : &it->second;
 }
 
-// Writes the new contents and only then takes them as the profile's.
+// Writes the new contents and only then takes them as the profile's. A file this user may
+// not write stays as it is, damaged or not, even where the replacement would succeed.
 bool writeOut(Profile* p, std::vector<App>&& apps) {
   Bytes bytes;
-  if (!serialize(apps, &bytes)) return false;
+  if (!replaceRefusal(p->path).empty() || !serialize(apps, &bytes)) return false;
   if (p->damaged) {
     if (!moveAside(p->path)) return false;
     p->damaged = false;
   }
-  if (!replaceFile(p->path, bytes)) return false;
+  if (!replaceFile(p->path, bytes.data(), bytes.size())) return false;
   p->apps = std::move(apps);
   return true;
 }
@@ -362,15 +443,24 @@ bool setKey(Profile* p, const char* app, const char* key, const uint8_t* data, u
 
 }  // namespace
 
-HINI profileOpen(const char* path) {
+HINI profileOpen(const char* path, std::string* problem) {
+  if (problem) problem->clear();
   if (!path || !*path) return 0;
   Profile p{path, {}, false};
+  removeStaleTemporaries(p.path);
   Bytes bytes;
-  if (!readFile(p.path, &bytes)) return 0;
-  if (!bytes.empty() && !parseProfile(bytes, &p.apps)) {
+  std::string reason;
+  Reading read = readFile(p.path, &bytes, &reason);
+  if (read == Reading::Refused) {
+    if (problem) *problem = "The profile " + p.path + " cannot be read: " + reason;
+    return 0;
+  }
+  if (read == Reading::TooLarge || (!bytes.empty() && !parseProfile(bytes, &p.apps))) {
     p.apps.clear();
     p.damaged = true;
   }
+  if (problem && !(reason = replaceRefusal(p.path)).empty())
+    *problem = "The profile " + p.path + " cannot be written: " + reason;
   std::lock_guard<std::mutex> guard(profilesLock);
   if (++lastHandle == 0) ++lastHandle;
   profiles.emplace(lastHandle, std::move(p));

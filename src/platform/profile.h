@@ -2,6 +2,7 @@
 // names, read and written in the system's own file format.
 #pragma once
 #include <cstdint>
+#include <string>
 
 namespace pm {
 
@@ -12,13 +13,23 @@ using HINI = uint32_t;
 // Longest value, the format's 16-bit length.
 constexpr uint32_t PROFILE_MAXVALUE = 65535;
 
-// Opens the profile file at path and reads it whole. A missing or empty file is an
-// empty profile (nothing is created until the first write). A file that is not a valid
-// profile is an empty profile too; before the first write replaces it, it is renamed
-// to path + ".bad" (or ".bad1", ".bad2", ... when that exists), so its bytes survive.
-// 0 when path is empty or the file exists but cannot be read. One file should be open
-// through one handle at a time: each handle holds its own copy of the contents.
-HINI profileOpen(const char* path);
+// Opens the profile file at path and reads it whole, at a cost in time and memory in
+// proportion to its size. A missing or empty file is an empty profile (nothing is created
+// until the first write). A file that is not a valid profile is an empty profile too;
+// before the first write replaces it, it is renamed to path + ".bad" (then ".bad1",
+// ".bad2", ... upwards), so its bytes survive; of these copies the newest five are kept.
+// 0 when path is empty or the file exists but cannot be read, among them what is not a
+// regular file (a folder, a named pipe, a device), which is never opened for reading.
+// A profile this user may not replace (a file without any write permission, even for
+// root, or one in a folder the user may not write) is read as it is and left so: every
+// write fails without touching the file, and a damaged one is not moved aside.
+// problem, when given, receives why the file cannot be read or will not be written, in a
+// sentence that names the file ("The profile <path> cannot be read: it is a folder"); it
+// is empty when the profile is in order. Opening removes the temporary files that saves
+// of this profile left when their process died (see replaceFile in files.h).
+// One file should be open through one handle at a time: each handle holds its own copy
+// of the contents.
+HINI profileOpen(const char* path, std::string* problem = nullptr);
 bool profileClose(HINI hini);
 
 // Names are compared exactly, case included. With key null the answer is the list of
@@ -35,10 +46,10 @@ bool profileQueryData(HINI hini, const char* app, const char* key, void* buffer,
 // data null deletes the key, key null the whole application; an application left
 // without keys no longer exists. New applications and keys go after the existing ones.
 // False, with the profile as it was in memory and on disk, when app is null, a value
-// is longer than PROFILE_MAXVALUE, a name longer than 65534 characters, or the file
-// cannot be replaced. The file is replaced through a temporary file in its directory
-// that is synced and renamed over it, so a crash or a full disk leaves the old one
-// whole; it keeps the old file's permissions, a new file gets 0600.
+// is longer than PROFILE_MAXVALUE, a name longer than 65534 characters, or the file may
+// not or cannot be replaced. The file is replaced as a whole (replaceFile in files.h), so
+// a crash or a full disk leaves the old one whole; it keeps the old file's permissions, a
+// new file gets 0600.
 bool profileWriteData(HINI hini, const char* app, const char* key, const void* data,
                       uint32_t size);
 

@@ -27,6 +27,8 @@ Settings settings;
 
 namespace {
 
+std::string profileMessage;
+
 // Commands that the replay and the start-up send to the client window.
 enum : uint16_t {
   CMD_BACKWARD = 2010, CMD_FORWARD = 2011, CMD_PRESENTATION = 3060, CMD_FONTSIZE = 4130,
@@ -592,7 +594,11 @@ void ReadEarlySettings() {
 
 void LoadSettings() {
   disableHistoryCommands();
-  pm::HINI h = pm::profileOpen(browserState.profileFile);
+  std::string problem;
+  pm::HINI h = pm::profileOpen(browserState.profileFile, &problem);
+  profileMessage = problem.empty() ? ""
+                   : problem + (h ? ". Changes to the settings will not be saved."
+                                  : ". The default settings are used and will not be saved.");
   if (!readVersion(h)) {
     if (h) pm::profileClose(h);
     loadDefaults();
@@ -620,6 +626,8 @@ void LoadSettings() {
   setButtonBarOrder();
   replay();
 }
+
+const char* ProfileMessage() { return profileMessage.c_str(); }
 
 bool ApplySettings() {
   takeDirectories();

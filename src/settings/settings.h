@@ -77,6 +77,10 @@ extern Settings settings;
 // handles that are 0; its replay sends WM_COMMAND (mp2 0) to browserState.clientWindow.
 void ReadEarlySettings();
 void LoadSettings();
+// What LoadSettings found in the way of the profile, for the user at start: a message that
+// names the file, says why it cannot be read or will not be written and what follows; ""
+// when the profile is in order.
+const char* ProfileMessage();
 // Hand the options to the engine and the windows and write the profile; SaveSettings first
 // copies the states in force into the options. False when the profile was not written.
 bool ApplySettings();

@@ -9,6 +9,7 @@
 
 #include "controls/xupath.h"
 #include "engine/wxview.h"
+#include "platform/msgbox.h"
 #include "platform/queue.h"
 #include "platform/window.h"
 #include "settings/datahome.h"
@@ -151,10 +152,16 @@ int main(int argc, char** argv) {
                        browserState.clientWindow, pm::HWND_TOP, 0, &settings.WXInitData);
   LoadSettings();
   pm::setWindowText(browserState.frameWindow, "Korvid - No URL loaded");
+  // A profile that cannot be read or written is said once, now, rather than only as a
+  // failed save at exit.
+  const bool profileReported = *ProfileMessage() != 0;
+  if (profileReported)
+    pm::messageBox(pm::HWND_DESKTOP, browserState.frameWindow, ProfileMessage(), "Korvid - Profile", 0,
+                   pm::MB_OK | pm::MB_WARNING | pm::MB_MOVEABLE);
   pm::QMSG qmsg;
   while (pm::getMsg(&qmsg)) pm::dispatchMsg(&qmsg);
   browserState.documentEvent.post();
-  if (!SaveOnExit())
+  if (!SaveOnExit() && !profileReported)
     std::fprintf(stderr, "korvid: the latest files could not be saved in %s\n", browserState.profileFile);
   pm::destroyWindow(browserState.viewWindow);
   pm::destroyWindow(browserState.frameWindow);

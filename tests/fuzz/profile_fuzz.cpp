@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,20 +17,26 @@ namespace {
 
 using Entry = std::pair<std::string, std::vector<uint8_t>>;   // "app\0key", value
 
-// The file every input is written to, removed when the run ends. A memory file system
-// when there is one: a write back syncs the file.
+// The file every input is written to, in a folder of its own (an open clears what crashed
+// saves left beside the profile, so a shared folder would be scanned on every run), both
+// removed when the run ends. A memory file system when there is one: a write back syncs.
 const std::string& inputPath() {
   static const std::string path = [] {
     const char* tmp = getenv("TMPDIR");
     std::string folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : tmp && *tmp ? tmp : "/tmp";
     std::string templ = folder + "/korvid-profile-fuzz.XXXXXX";
-    int fd = mkstemp(templ.data());
+    if (!mkdtemp(templ.data())) abort();
+    static std::string made;
+    made = templ;
+    atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(made, ignored);
+    });
+    std::string file = templ + "/profile.ini";
+    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (fd < 0) abort();
     close(fd);
-    static std::string removed;
-    removed = templ;
-    atexit([] { unlink(removed.c_str()); });
-    return templ;
+    return file;
   }();
   return path;
 }

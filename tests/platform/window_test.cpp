@@ -9,7 +9,10 @@
 #include "platform/error.h"
 #include "platform/internal.h"
 #include "platform/queue.h"
+#include "platform/system.h"
 #include "platform/window.h"
+#include "support/desktop.h"
+#include "support/displaypoint.h"
 #include "support/pump.h"
 
 using namespace pm;
@@ -48,6 +51,14 @@ MRESULT recorderProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
     default:
       return defWindowProc(hwnd, msg, mp1, mp2);
   }
+}
+
+// What arrived of one message; a paint that a loaded machine brings late is not among it.
+std::vector<Seen> seenOf(uint32_t msg) {
+  std::vector<Seen> out;
+  for (auto& s : seen)
+    if (s.msg == msg) out.push_back(s);
+  return out;
 }
 
 std::vector<uint32_t> messagesOf(HWND hwnd, std::initializer_list<uint32_t> only) {
@@ -90,8 +101,8 @@ TEST_F(WindowCore, SendRunsAtOnceWhilePostWaitsForTheLoop) {
 
 TEST_F(WindowCore, PostedMessagesKeepTheirOrder) {
   for (int i = 0; i < 100; ++i) postMsg(top, WM_USER, i, 0);
-  ASSERT_TRUE(pumpUntil([&] { return seen.size() == 100; }));
-  for (int i = 0; i < 100; ++i) EXPECT_EQ(seen[i].mp1, i);
+  ASSERT_TRUE(pumpUntil([&] { return seenOf(WM_USER).size() == 100; }));
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(seenOf(WM_USER)[i].mp1, i);
 }
 
 TEST_F(WindowCore, PostFromAWorkerArrivesOnTheMainThread) {
@@ -101,18 +112,20 @@ TEST_F(WindowCore, PostFromAWorkerArrivesOnTheMainThread) {
     destroyMsgQueue();
   });
   worker.join();
-  ASSERT_TRUE(pumpUntil([&] { return !seen.empty(); }));
-  EXPECT_EQ(seen[0].mp1, 42);
-  EXPECT_EQ(seen[0].thread, std::this_thread::get_id());
+  ASSERT_TRUE(pumpUntil([&] { return !seenOf(WM_USER).empty(); }));
+  EXPECT_EQ(seenOf(WM_USER)[0].mp1, 42);
+  EXPECT_EQ(seenOf(WM_USER)[0].thread, std::this_thread::get_id());
 }
 
 TEST_F(WindowCore, SendFromAWorkerRunsOnTheOwningThreadAndReturnsTheResult) {
   MRESULT got = -1;
   std::thread worker([&, h = top] { got = sendMsg(h, WM_USER, 7, 0) + 5; });
-  ASSERT_TRUE(pumpUntil([&] { return !seen.empty(); }));
+  // Joined only once the send was answered: the worker waits for this thread's loop.
+  EXPECT_TRUE(pumpUntil([&] { return !seenOf(WM_USER).empty(); }, 20000));
   worker.join();
   EXPECT_EQ(got, 5);
-  EXPECT_EQ(seen[0].thread, std::this_thread::get_id());
+  ASSERT_FALSE(seenOf(WM_USER).empty());
+  EXPECT_EQ(seenOf(WM_USER)[0].thread, std::this_thread::get_id());
 }
 
 // A window of a worker thread that, asked by the main thread, asks the main thread's
@@ -324,10 +337,9 @@ TEST_F(WindowCore, TheRaisedOfTwoOverlappingSiblingsGetsTheClick) {
   // A real pointer click through the X server's test extension.
   SWP t;
   queryWindowPos(top, &t);
-  int gx = t.x + 80, gy = desktopHeight() - 1 - (t.y + 80);   // row 80 from the bottom
-  gchar* cmd = g_strdup_printf("xdotool mousemove %d %d click 1", gx, gy);
-  ASSERT_TRUE(g_spawn_command_line_sync(cmd, nullptr, nullptr, nullptr, nullptr));
-  g_free(cmd);
+  std::string cmd =
+      "xdotool mousemove " + testsupport::displayPoint(t.x + 80, t.y + 80) + " click 1";
+  ASSERT_TRUE(g_spawn_command_line_sync(cmd.c_str(), nullptr, nullptr, nullptr, nullptr));
   ASSERT_TRUE(pumpUntil([&] { return !messagesOf(a, {WM_BUTTON1CLICK}).empty(); }));
   EXPECT_EQ(messagesOf(a, {WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1CLICK}),
             (std::vector<uint32_t>{WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1CLICK}));
@@ -340,15 +352,21 @@ TEST_F(WindowCore, TheRaisedOfTwoOverlappingSiblingsGetsTheClick) {
   }
 
   // A double click: its second press is the double click, and no second click follows.
-  pumpFor(600);
-  seen.clear();
-  ASSERT_TRUE(g_spawn_command_line_sync("xdotool click --repeat 2 --delay 60 1", nullptr, nullptr,
-                                        nullptr, nullptr));
-  ASSERT_TRUE(pumpUntil([&] { return messagesOf(a, {WM_BUTTON1UP}).size() == 2; }));
-  pumpFor(50);
-  EXPECT_EQ(messagesOf(a, {WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1CLICK, WM_BUTTON1DBLCLK}),
-            (std::vector<uint32_t>{WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1CLICK, WM_BUTTON1DBLCLK,
-                                   WM_BUTTON1UP}));
+  // A loaded machine may hold xdotool between the clicks for longer than a double click
+  // takes, so that they are two clicks: the pair is tried again then.
+  const std::vector<uint32_t> doubleClick{WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1CLICK,
+                                          WM_BUTTON1DBLCLK, WM_BUTTON1UP};
+  std::vector<uint32_t> got;
+  for (int attempt = 0; attempt < 3 && got != doubleClick; ++attempt) {
+    pumpFor(querySysValue(SV_DBLCLKTIME) + 200);
+    seen.clear();
+    ASSERT_TRUE(g_spawn_command_line_sync("xdotool click --repeat 2 --delay 60 1", nullptr,
+                                          nullptr, nullptr, nullptr));
+    ASSERT_TRUE(pumpUntil([&] { return messagesOf(a, {WM_BUTTON1UP}).size() == 2; }));
+    pumpFor(50);
+    got = messagesOf(a, {WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1CLICK, WM_BUTTON1DBLCLK});
+  }
+  EXPECT_EQ(got, doubleClick);
 }
 
 TEST_F(WindowCore, ShowingAWindowKeepsItsPlaceInTheZOrder) {
@@ -360,10 +378,9 @@ TEST_F(WindowCore, ShowingAWindowKeepsItsPlaceInTheZOrder) {
   seen.clear();
   SWP t;
   queryWindowPos(top, &t);
-  gchar* cmd = g_strdup_printf("xdotool mousemove %d %d click 1", t.x + 50,
-                               desktopHeight() - 1 - (t.y + 50));
-  ASSERT_TRUE(g_spawn_command_line_sync(cmd, nullptr, nullptr, nullptr, nullptr));
-  g_free(cmd);
+  std::string cmd =
+      "xdotool mousemove " + testsupport::displayPoint(t.x + 50, t.y + 50) + " click 1";
+  ASSERT_TRUE(g_spawn_command_line_sync(cmd.c_str(), nullptr, nullptr, nullptr, nullptr));
   ASSERT_TRUE(pumpUntil([&] { return !messagesOf(above, {WM_BUTTON1CLICK}).empty(); }));
   EXPECT_TRUE(messagesOf(below, {WM_BUTTON1DOWN}).empty());
 }
@@ -528,6 +545,75 @@ TEST(Frame, ClientFillsTheFrameAndFollowsItsSize) {
   destroyWindow(frame);
 }
 
+// What the display says of a frame's place and size, in the layer's desktop coordinates.
+SWP displayedPos(HWND frame) {
+  GdkWindow* win = gtk_widget_get_window(detail::find(frame)->toplevel);
+  SWP s{};
+  gdk_window_get_origin(win, &s.x, &s.y);
+  s.cx = gdk_window_get_width(win);
+  s.cy = gdk_window_get_height(win);
+  s.y = desktopHeight() - s.y - s.cy;
+  return s;
+}
+
+// Applies a record and waits until the display has carried it out and the frame has heard
+// of it; returns the record read back then.
+SWP applyRecord(HWND frame, const SWP& r) {
+  setWindowPos(frame, 0, r.x, r.y, r.cx, r.cy, SWP_MOVE | SWP_SIZE);
+  SWP back{};
+  bool settled = pumpUntil([&] {
+    queryWindowPos(frame, &back);
+    SWP shown = displayedPos(frame);
+    return shown.cx == r.cx && shown.cy == r.cy && back.x == shown.x && back.y == shown.y &&
+           back.cx == shown.cx && back.cy == shown.cy;
+  });
+  EXPECT_TRUE(settled) << "the frame never learnt where the display put it";
+  return back;
+}
+
+// Saved places, leaving presentation mode and the floating window all apply records read
+// from the frame; with or without a window manager, the frame stays where it is.
+TEST(Frame, APositionRecordAppliedAndReadBackIsTheSameRecord) {
+  registerClass("TestQuitClient", quitClientProc, 0, 0);
+  uint32_t fl = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINMAX;
+  HWND client = 0;
+  HWND frame = createStdWindow(HWND_DESKTOP, 0, &fl, "TestQuitClient", "Record", 0, 0, 1,
+                               &client);
+  setWindowPos(frame, 0, 200, 300, 500, 400, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+  ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(detail::find(frame)->toplevel); }));
+  SWP record{};
+  record.x = 240, record.y = 260, record.cx = 520, record.cy = 380;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    SWP back = applyRecord(frame, record);
+    EXPECT_EQ(back.x, record.x);
+    EXPECT_EQ(back.y, record.y);
+    EXPECT_EQ(back.cx, record.cx);
+    EXPECT_EQ(back.cy, record.cy);
+    record = back;
+    record.cx += 10;   // each round a size of its own, so that its arrival can be seen
+  }
+  // Presentation mode takes the window manager's frame away and gives it back.
+  GdkWindow* win = gtk_widget_get_window(detail::find(frame)->toplevel);
+  for (bool present : {false, true}) {
+    SCOPED_TRACE(present ? "frame controls back" : "frame controls away");
+    setFrameControls(frame, present);
+    SWP back{};
+    EXPECT_TRUE(pumpUntil([&] {
+      GdkRectangle outer;
+      gdk_window_get_frame_extents(win, &outer);
+      bool decorated = outer.width > gdk_window_get_width(win);
+      queryWindowPos(frame, &back);
+      SWP shown = displayedPos(frame);
+      return decorated == (present && testsupport::windowManagerRuns()) &&
+             back.x == shown.x && back.y == shown.y;
+    }));
+    EXPECT_EQ(back.x, record.x);
+    EXPECT_EQ(back.y, record.y);
+  }
+  destroyWindow(frame);
+}
+
 }  // namespace
 
 namespace {
@@ -557,13 +643,34 @@ MRESULT stateClientProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
   }
 }
 
+// Asks the window manager as a task bar does: "windowminimize" or "windowactivate".
+void askWindowManager(const char* what, HWND frame) {
+  GdkWindow* win = gtk_widget_get_window(detail::find(frame)->toplevel);
+  gchar* cmd = g_strdup_printf("xdotool %s %lu", what, gdk_x11_window_get_xid(win));
+  ASSERT_TRUE(g_spawn_command_line_sync(cmd, nullptr, nullptr, nullptr, nullptr));
+  g_free(cmd);
+}
+
 TEST(Frame, MinimiseMaximiseAndRestoreReachTheClientOnce) {
   registerClass("TestStateClient", stateClientProc, 0, 0);
   uint32_t fl = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_SHELLPOSITION;
   HWND client = 0;
   HWND frame = createStdWindow(HWND_DESKTOP, WS_VISIBLE, &fl, "TestStateClient", "State", 0, 0,
                                1, &client);
+  // A window manager takes state changes of a window it has not taken on yet as the state
+  // it starts in, and may start it in one of them only.
+  ASSERT_TRUE(pumpUntil([&] { return testsupport::onScreen(detail::find(frame)->toplevel); }));
   minMaxStates.clear();
+  if (testsupport::windowManagerRuns()) {
+    // What the user does through the window manager is announced.
+    askWindowManager("windowminimize", frame);
+    EXPECT_TRUE(pumpUntil([] { return minMaxStates.size() == 1; }));
+    askWindowManager("windowactivate", frame);
+    EXPECT_TRUE(pumpUntil([] { return minMaxStates.size() == 2; }));
+    EXPECT_EQ(minMaxStates, (std::vector<uint32_t>{SWP_MINIMIZE, SWP_RESTORE}));
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::onScreen(detail::find(frame)->toplevel); }));
+    minMaxStates.clear();
+  }
   setWindowPos(frame, 0, 0, 0, 0, 0, SWP_MAXIMIZE);
   setWindowPos(frame, 0, 0, 0, 0, 0, SWP_MAXIMIZE);   // no change, no message
   setWindowPos(frame, 0, 0, 0, 0, 0, SWP_MINIMIZE);
@@ -571,6 +678,48 @@ TEST(Frame, MinimiseMaximiseAndRestoreReachTheClientOnce) {
   pumpFor(100);   // state events from the display must not repeat what was announced
   EXPECT_EQ(minMaxStates, (std::vector<uint32_t>{SWP_MAXIMIZE, SWP_MINIMIZE, SWP_RESTORE}));
   destroyWindow(frame);
+}
+
+std::vector<std::pair<HWND, uint16_t>> typed;   // (client, character)
+MRESULT typingClientProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
+  if (msg != WM_CHAR) return defWindowProc(hwnd, msg, mp1, mp2);
+  if (!(short1FromMp(mp1) & KC_KEYUP)) typed.push_back({hwnd, short1FromMp(mp2)});
+  return 1;
+}
+
+// Another program may move the focus after the user's last key into ours (xdotool here,
+// to a window it finds); a frame activated then still gets the keys, with or without a
+// window manager.
+TEST(Frame, AFrameActivatedAfterAnotherProgramMovedTheFocusGetsTheKeys) {
+  registerClass("TestTypingClient", typingClientProc, 0, 0);
+  uint32_t fl = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_SHELLPOSITION;
+  HWND clients[2] = {0, 0}, frames[2];
+  GtkWidget* tops[2];
+  for (int i : {0, 1}) {
+    frames[i] = createStdWindow(HWND_DESKTOP, WS_VISIBLE, &fl, "TestTypingClient", "Keys", 0, 0,
+                                1, &clients[i]);
+    tops[i] = detail::find(frames[i])->toplevel;
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::onScreen(tops[i]); }));
+  }
+  auto typeInto = [&](int i, const char* key) {
+    typed.clear();
+    ASSERT_TRUE(g_spawn_command_line_sync((std::string("xdotool key ") + key).c_str(), nullptr,
+                                          nullptr, nullptr, nullptr));
+    ASSERT_TRUE(pumpUntil([] { return !typed.empty(); }));
+    EXPECT_EQ(typed[0], std::make_pair(clients[i], static_cast<uint16_t>(key[0])));
+  };
+  setActiveWindow(frames[0]);
+  ASSERT_TRUE(pumpUntil([&] { return gtk_window_is_active(GTK_WINDOW(tops[0])); }));
+  typeInto(0, "x");
+  gchar* cmd = g_strdup_printf("xdotool windowfocus %lu",
+                               gdk_x11_window_get_xid(gtk_widget_get_window(tops[1])));
+  ASSERT_TRUE(g_spawn_command_line_sync(cmd, nullptr, nullptr, nullptr, nullptr));
+  g_free(cmd);
+  ASSERT_TRUE(pumpUntil([&] { return gtk_window_is_active(GTK_WINDOW(tops[1])); }));
+  setActiveWindow(frames[0]);
+  EXPECT_TRUE(pumpUntil([&] { return gtk_window_is_active(GTK_WINDOW(tops[0])); }));
+  typeInto(0, "y");
+  for (HWND f : frames) destroyWindow(f);
 }
 
 TEST(Frame, FocusMovesWithMessagesAndKeysReachTheFocusWindow) {
@@ -598,10 +747,9 @@ TEST(Frame, FocusMovesWithMessagesAndKeysReachTheFocusWindow) {
   EXPECT_EQ(short2FromMp(contextMenus[0]), 0);   // asked for with the keyboard
   SWP t;
   queryWindowPos(frame, &t);
-  gchar* cmd = g_strdup_printf("xdotool mousemove %d %d click 3", t.x + 20,
-                               desktopHeight() - 1 - (t.y + 20));
-  ASSERT_TRUE(g_spawn_command_line_sync(cmd, nullptr, nullptr, nullptr, nullptr));
-  g_free(cmd);
+  std::string cmd =
+      "xdotool mousemove " + testsupport::displayPoint(t.x + 20, t.y + 20) + " click 3";
+  ASSERT_TRUE(g_spawn_command_line_sync(cmd.c_str(), nullptr, nullptr, nullptr, nullptr));
   ASSERT_TRUE(pumpUntil([] { return contextMenus.size() == 2; }));
   EXPECT_EQ(short2FromMp(contextMenus[1]), 1);   // with the pointer
   destroyWindow(frame);

@@ -1,5 +1,7 @@
 // The settings store against real profile files: the first start's defaults in the key
 // order, write and read back, byte layouts, migration, damaged files and the viewer rows.
+#include <sys/stat.h>
+
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -330,6 +332,49 @@ TEST_F(SettingsTest, DamagedProfilesGiveTheDefaultsAndAreKeptAside) {
     }
     fs::remove(path);
   }
+}
+
+// A profile that may not be written is read and left as it is; one that is no file gives
+// the defaults. Either way LoadSettings holds one message naming the file and the reason.
+TEST_F(SettingsTest, AProfileThatCannotBeUsedAsUsualIsReportedOnceAtStart) {
+  pm::HINI h = startProfile(108);
+  writeText(h, "HomePage", "http://kept");
+  writeInt(h, "MaxViewers", 0);
+  finishProfile(h);
+  chmod(path.c_str(), 0400);
+  const Bytes before = fileBytes(path);
+  ReadEarlySettings();
+  LoadSettings();
+  EXPECT_STREQ(settings.HomePage, "http://kept");
+  EXPECT_EQ(settings.MaxViewers, 0);
+  EXPECT_EQ(std::string(ProfileMessage()),
+            "The profile " + path + " cannot be written: it is read-only. "
+            "Changes to the settings will not be saved.");
+  EXPECT_FALSE(SaveSettings());
+  EXPECT_FALSE(ApplySettings());
+  EXPECT_FALSE(SaveOnExit());
+  EXPECT_EQ(fileBytes(path), before);
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0400u);
+  chmod(path.c_str(), 0600);
+  fs::remove(path);
+
+  fs::create_directory(path);
+  settings = Settings{};
+  ReadEarlySettings();
+  LoadSettings();
+  EXPECT_EQ(settings.MaxViewers, 13);   // the defaults
+  EXPECT_STREQ(browserState.buttonBarOrder, "ABC0DEFG0HIJ0KLM0NOPQ");
+  EXPECT_EQ(std::string(ProfileMessage()),
+            "The profile " + path + " cannot be read: it is a folder. "
+            "The default settings are used and will not be saved.");
+  EXPECT_TRUE(fs::is_empty(path));
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), {}), 1);
+  fs::remove(path);
+
+  LoadSettings();   // a profile in order: nothing to say
+  EXPECT_STREQ(ProfileMessage(), "");
 }
 
 struct MigrationCase {

@@ -1,11 +1,16 @@
 // The settings at work on windows: the replay of the toggles as commands to the client,
 // the placements of the frames, and the korvid program itself started with a home of its own.
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <thread>
 
 #include "controls/xupath.h"
@@ -205,7 +210,8 @@ std::string run(const std::string& command) {
 
 class Program {
  public:
-  Program(const std::string& home, std::vector<std::string> args) {
+  // errors, when given, names the file that takes the program's standard error.
+  Program(const std::string& home, std::vector<std::string> args, const std::string& errors = "") {
     std::string env = "KORVID_HOME=" + home;
     std::vector<char*> envp;
     for (char** e = environ; *e; ++e)
@@ -216,7 +222,12 @@ class Program {
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, KORVID_PROGRAM, nullptr, nullptr, argv.data(), envp.data()) != 0) pid_ = 0;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (!errors.empty())
+      posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (posix_spawn(&pid_, KORVID_PROGRAM, &actions, nullptr, argv.data(), envp.data()) != 0) pid_ = 0;
+    posix_spawn_file_actions_destroy(&actions);
   }
   ~Program() {
     if (pid_ <= 0) return;
@@ -236,6 +247,22 @@ class Program {
     }
     return -1;
   }
+  // Answers its message box of that title with Enter and waits until the box has gone;
+  // false when none shows. The key's release may reach a box already destroyed, which
+  // xdotool reports as an error of its own.
+  bool answerBox(const std::string& title) const {
+    const std::string box = "xdotool search --all --onlyvisible --pid " + std::to_string(pid_) +
+                            " --name '" + title + "'";
+    const std::string shown = "timeout 20 xdotool search --sync --all --onlyvisible --pid " +
+                              std::to_string(pid_) + " --name '" + title + "' >/dev/null";
+    if (std::system(shown.c_str()) != 0) return false;
+    run(box + " windowfocus --sync key Return 2>/dev/null");
+    for (int i = 0; i < 100; ++i) {
+      if (std::system((box + " >/dev/null").c_str()) != 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+  }
   // Types keys into its main frame.
   void type(const std::string& keys) const { run(onFrame("windowfocus --sync key " + keys)); }
   // "x y width height" of its visible main frame, in X coordinates.
@@ -247,7 +274,7 @@ class Program {
  private:
   // An xdotool command on its main frame, once the frame is shown.
   std::string onFrame(const std::string& command) const {
-    return "timeout 20 xdotool search --sync --onlyvisible --pid " + std::to_string(pid_) +
+    return "timeout 20 xdotool search --sync --all --onlyvisible --pid " + std::to_string(pid_) +
            " --name 'Korvid - No URL loaded' " + command;
   }
   pid_t pid_ = 0;
@@ -295,8 +322,11 @@ TEST_F(SettingsTest, ProgramWritesItsProfileAtFirstStartAndPlacesItsFrameFromIt)
   }
   Program korvid(dir, {});
   ASSERT_TRUE(korvid.started());
-  const std::string expected =
-      "123 " + std::to_string(pm::desktopHeight() - 200 - 480) + " 640 480 ";
+  // In X's pixels, which on a scaled display are scale of them to one of the desktop's.
+  const int32_t s = pm::desktopScale();
+  const std::string expected = std::to_string(123 * s) + " " +
+                               std::to_string((pm::desktopHeight() - 200 - 480) * s) + " " +
+                               std::to_string(640 * s) + " " + std::to_string(480 * s) + " ";
   // The frame may show before the settings have placed it: wait for the final place.
   std::string geometry;
   for (int i = 0; i < 100 && geometry != expected; ++i) {
@@ -330,6 +360,47 @@ TEST_F(SettingsTest, ProgramEndsOnF3AfterItsExitSave) {
   korvid.type("F3");
   EXPECT_EQ(korvid.exitStatus(10000), 0);
   EXPECT_EQ(storedText(profile, "LatestFile1"), "/tmp/recent.html");
+}
+
+// A read-only profile and a named pipe in the profile's place: the program says so once, in
+// a box at start, runs, and ends without touching the file or complaining again at exit.
+TEST_F(SettingsTest, ProgramReportsAProfileItCannotUseOnceAtStart) {
+  const std::string profile = dir + "/korvid.INI", errors = dir + "/errors";
+  {
+    Program korvid(dir, {});
+    ASSERT_TRUE(waitForProfile(profile));
+  }
+  const struct {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"read-only", [&] { chmod(profile.c_str(), 0400); }},
+      {"named pipe", [&] { fs::remove(profile); ASSERT_EQ(mkfifo(profile.c_str(), 0600), 0); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.make();
+    struct stat before;
+    ASSERT_EQ(stat(profile.c_str(), &before), 0);
+    Program korvid(dir, {}, errors);
+    ASSERT_TRUE(korvid.started());
+    EXPECT_TRUE(korvid.answerBox("Korvid - Profile"));
+    // Under Xvfb the first key after the box has gone is now and then lost when programs
+    // ran before on the display; F3 again is harmless.
+    int status = -1;
+    for (int i = 0; i < 3 && status != 0; ++i) {
+      korvid.type("F3");
+      status = korvid.exitStatus(3000);
+    }
+    EXPECT_EQ(status, 0);
+    struct stat after;
+    ASSERT_EQ(stat(profile.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtime, before.st_mtime);
+    std::ifstream in(errors);
+    const std::string said((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(said.find("could not be saved"), std::string::npos) << said;
+  }
 }
 
 // A profile name longer than its field is refused: cut, it would name another file.

@@ -91,6 +91,17 @@ void TestServer::handle(SoupServer*, SoupServerMessage* msg, const char* path, G
     return;
   }
   soup_server_message_set_status(msg, a.status, nullptr);
+  if (a.gzip) {
+    GConverter* gz = G_CONVERTER(g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP, -1));
+    std::string out(a.body.size() + 1024, '\0');
+    gsize read = 0, written = 0;
+    g_converter_convert(gz, a.body.data(), a.body.size(), out.data(), out.size(), G_CONVERTER_INPUT_AT_END, &read,
+                        &written, nullptr);
+    g_object_unref(gz);
+    soup_message_headers_append(soup_server_message_get_response_headers(msg), "Content-Encoding", "gzip");
+    soup_server_message_set_response(msg, a.mime.c_str(), SOUP_MEMORY_COPY, out.data(), written);
+    return;
+  }
   if (a.pieces <= 0) {
     soup_server_message_set_response(msg, a.mime.c_str(), SOUP_MEMORY_COPY, a.body.data(), a.body.size());
     return;

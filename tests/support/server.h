@@ -20,6 +20,7 @@ struct Answer {
   // then the connection is closed (hangUp) or held open until the server goes.
   long sendOnly = -1;
   bool hangUp = false;
+  bool gzip = false;       // sent compressed, with its coding named
 };
 
 class TestServer {
