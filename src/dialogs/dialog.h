@@ -1,5 +1,5 @@
-// The ids of the browser's dialogs and of their items, shared by the code that runs each
-// dialog and the templates in the resources.
+// The ids of the browser's dialogs and of their items, shared by the dialog procedures and
+// the dialog templates of the resources.
 #pragma once
 #include <cstdint>
 
@@ -18,6 +18,12 @@ constexpr uint16_t QLI_TITLE = 1001, QLI_LINK = 1002, QLI_TITLE_LABEL = 1003,
 constexpr uint16_t DLG_IMPORT_EXPLORE = 1100;
 constexpr uint16_t IEX_BROWSE = 1101, IEX_PATH = 1102, IEX_ADD = 1103, IEX_REPLACE = 1104,
                    IEX_GROUP = 1105;
+
+// The question with three buttons and a scrollable text.
+constexpr uint16_t DLG_ASKTHREEWAY = 1600;
+constexpr uint16_t DID_ASK_TEXT = 1601;
+constexpr uint16_t DID_ASK_BUTTON1 = 1605, DID_ASK_BUTTON2 = 1606, DID_ASK_BUTTON3 = 1607;
+constexpr uint16_t HELP_ASKTHREEWAY = 5170;
 
 // 1800 "Korvid - Import News settings from WebExplorer".
 constexpr uint16_t DLG_IMPORT_NEWS = 1800;
