@@ -40,6 +40,7 @@ const Route kRoutes[] = {
     {CN_ENDEDIT, false, recordIn<CNREDITDATA>},
     {CN_INITDRAG, false, recordIn<CNRDRAGINIT>},
     {CN_EMPHASIS, false, recordIn<NOTIFYRECORDEMPHASIS>},
+    {CN_DROP, false, recordIn<CNRDRAGINFO>},
     {CN_CONTEXTMENU, false, unchanged},
 };
 

@@ -7,7 +7,8 @@
 #include "platform/pmtypes.h"
 
 // To the owner: mp1 = the container's (id, notification code), mp2 = the record, or for
-// drag-over the CNRDRAGINFO, whose answer is returned. Drag-over is sent, the rest posted.
+// drag-over the CNRDRAGINFO, whose answer is returned. Drag-over is sent, the rest posted;
+// a drop comes with the record it was dropped on, where the last drag-over allowed it.
 constexpr uint32_t XUM_CONTAINERNOTIFY = 5117;
 
 // Record texts given to XuContainerSetRecord lie in buffers of this many bytes; a direct

@@ -188,8 +188,32 @@ void QuickListRecordVisit(QuickListItem* item) {
   if (item->visits < INT32_MAX) ++item->visits;
 }
 
+namespace {
+
+bool holds(QuickListItem* first, QuickListItem* wanted) {
+  for (QuickListItem* i = first; i; i = QuickListNextSibling(i))
+    if (i == wanted || holds(QuickListFirstChild(i), wanted)) return true;
+  return false;
+}
+
+}  // namespace
+
+QuickListItem* QuickListItemOfRecord(RECORDCORE* record) {
+  QuickListItem* item = itemOf(record);
+  return item && holds(QuickListFirstTopLevel(), item) ? item : nullptr;
+}
+
+RECORDCORE* QuickListRecordOfItem(QuickListItem* item) { return recordOf(item); }
+
+int32_t QuickListCanMove(QuickListItem* item, QuickListItem* target) {
+  if (!item || !target) return 0;
+  for (QuickListItem* up = target; up; up = QuickListParent(up))
+    if (up == item) return 0;
+  return 1;
+}
+
 int32_t QuickListMoveItem(QuickListItem* item, QuickListItem* target) {
-  if (!item || !target || item == target) return 0;
+  if (!QuickListCanMove(item, target)) return 0;
   if (isFolder(target))
     return XuContainerMoveRecord(tree(), recordOf(item), recordOf(target), pm::cmaMarker(pm::CMA_END));
   return XuContainerMoveRecord(tree(), recordOf(item), recordOf(QuickListParent(target)),

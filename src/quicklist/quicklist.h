@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "platform/ctl_container.h"
 #include "platform/pmtypes.h"
 
 constexpr int32_t QUICKLIST_ID = 1105;
@@ -65,9 +66,16 @@ QuickListItem* QuickListAddLink(const char* title, const char* url);
 // one visit more. The item is not redrawn.
 void QuickListRecordVisit(QuickListItem* item);
 
+// The item of a record that a notification of the tree names; nullptr when the record is
+// none or no longer in the tree.
+QuickListItem* QuickListItemOfRecord(pm::RECORDCORE* record);
+pm::RECORDCORE* QuickListRecordOfItem(QuickListItem* item);
+
 // Moves item (with all it holds) into folder target as its last item, or directly after
 // link target. 0, and nothing moves, when target is the item itself or lies inside it.
 int32_t QuickListMoveItem(QuickListItem* item, QuickListItem* target);
+// 1 when QuickListMoveItem would move item to target.
+int32_t QuickListCanMove(QuickListItem* item, QuickListItem* target);
 // After a direct edit of the title: line ends become blanks and the item is shown again.
 void QuickListTitleEdited(QuickListItem* item);
 
