@@ -6,6 +6,9 @@
 #include "platform/pmtypes.h"
 #include "quicklist/quicklist.h"
 
+// The QuickList submenu of the main window's menu bar and of the floating window's (257).
+constexpr uint16_t QUICKLIST_SUBMENU = 5000;
+
 // Runs a QuickList command (8000 to 8021, 5010, 5030 to 5032, 5040, 4050, 4070, 9050) for
 // window, the main client or the floating window's client, whose variants differ where the
 // commands say. False when the command is none of them.
