@@ -16,6 +16,7 @@
 #include "controls/xucontrolwindow.h"
 #include "controls/xuhelp.h"
 #include "controls/xuhoverbox.h"
+#include "controls/xumsgbox.h"
 #include "controls/xupath.h"
 #include "controls/xusplitbar.h"
 #include "controls/xustatusbar.h"
@@ -53,6 +54,8 @@ constexpr uint32_t kUrlBarLimit = 511;
 
 // The address from the command line, once the options are read; "" for none.
 std::string commandLineAddress;
+// The profile's trouble was told at start: the exit does not tell it again.
+bool profileReported = false;
 
 // --- Command line -------------------------------------------------------------------------
 
@@ -313,6 +316,10 @@ int BrowserStart(int argc, char** argv, const EngineBinding& engine) {
   }
   createChildren();
   LoadSettings();
+  // A profile that cannot be read or written is said once, now, rather than only as a
+  // failed save at exit.
+  profileReported = *ProfileMessage() != 0;
+  if (profileReported) XuMessageBox(state.frameWindow, 0, "Korvid - Profile", ProfileMessage());
   QuickListLoad();
   FollowedLinksLoad();
   startFirstDocument();
@@ -328,7 +335,7 @@ void BrowserRun() {
 
 void BrowserStop() {
   state.documentEvent.post();
-  if (!SaveOnExit())
+  if (!SaveOnExit() && !profileReported)
     std::fprintf(stderr, "korvid: the latest files could not be saved in %s\n", state.profileFile);
   // A save that fails says so itself.
   QuickListSave();

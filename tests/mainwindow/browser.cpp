@@ -202,8 +202,11 @@ void BrowserTest::writeProfile(const std::function<void()>& change) {
 }
 
 bool BrowserTest::waitForPage(const std::string& url, int limitMs) {
-  return pumpUntil([&] { return browserState.pageShown == 1 && url == browserState.currentUrl &&
-                                browserState.loadProgress == -1; }, limitMs);
+  const bool shown = pumpUntil([&] { return browserState.pageShown == 1 && url == browserState.currentUrl &&
+                                            browserState.loadProgress == -1; }, limitMs);
+  // The load's cycle ends with the message it posts itself.
+  pumpFor(50);
+  return shown;
 }
 
 void BrowserTest::command(uint16_t id, bool pointer) {

@@ -59,7 +59,8 @@ class BrowserTest : public testing::Test {
   // Writes the test's profile from a first start (the program's defaults) with the options
   // changed that the caller sets on the settings.
   void writeProfile(const std::function<void()>& change);
-  // Waits until the page shown is url, as the engine names it, and nothing loads.
+  // Waits until the page shown is url, as the engine names it, nothing loads, and the load's
+  // cycle has ended.
   bool waitForPage(const std::string& url, int limitMs = 10000);
   // A command as the accelerators give it (no pointer flag) or as the mouse does.
   void command(uint16_t id, bool pointer = false);

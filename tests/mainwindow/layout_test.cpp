@@ -14,6 +14,7 @@
 #include "platform/window.h"
 #include "settings/settings.h"
 #include "state/browserstate.h"
+#include "support/displaypoint.h"
 
 namespace mwtest {
 namespace {
@@ -112,11 +113,10 @@ TEST_F(Layout, ASplitBarDroppedBeyondTheEdgeStaysInTheClient) {
   const pm::SWP split = position(browserState.splitBarWindow);
   pm::POINTL grip{split.cx / 2, split.cy / 2};
   pm::mapWindowPoints(browserState.splitBarWindow, pm::HWND_DESKTOP, &grip, 1);
-  const int32_t screenY = pm::desktopHeight() - 1 - grip.y;
-  const std::string drag = "xdotool mousemove --sync " + std::to_string(grip.x) + " " + std::to_string(screenY) +
-                           " mousedown 1 mousemove --sync " + std::to_string(grip.x - 100) + " " +
-                           std::to_string(screenY) + " mousemove --sync 20 " + std::to_string(screenY) +
-                           " mouseup 1";
+  // Pressed on the bar, moved left past the client's edge and released there.
+  const std::string drag = "xdotool mousemove --sync " + testsupport::displayPoint(grip.x, grip.y) +
+                           " mousedown 1 mousemove --sync " + testsupport::displayPoint(grip.x - 100, grip.y) +
+                           " mousemove --sync " + testsupport::displayPoint(20, grip.y) + " mouseup 1";
   ASSERT_EQ(system(drag.c_str()), 0);
   ASSERT_TRUE(pumpUntil([] { return settings.SplitPos == 1; }, 3000)) << settings.SplitPos;
   EXPECT_EQ(position(browserState.quickListWindow).cx, 1);

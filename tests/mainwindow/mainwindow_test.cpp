@@ -17,6 +17,7 @@
 #include "settings/settings.h"
 #include "state/browserstate.h"
 #include "support/boxes.h"
+#include "support/displaypoint.h"
 #include "webview/navigation.h"
 
 namespace mwtest {
@@ -166,8 +167,7 @@ TEST_F(MainWindow, AClickOnTheAnimationWindowHaltsTheLoad) {
   Boxes boxes(7);   // No: the download goes on
   pm::POINTL centre{22, 22};
   pm::mapWindowPoints(browserState.animationWindow, pm::HWND_DESKTOP, &centre, 1);
-  const std::string click = "xdotool mousemove --sync " + std::to_string(centre.x) + " " +
-                            std::to_string(pm::desktopHeight() - 1 - centre.y) + " click 1";
+  const std::string click = "xdotool mousemove --sync " + testsupport::displayPoint(centre.x, centre.y) + " click 1";
   ASSERT_EQ(system(click.c_str()), 0);
   ASSERT_TRUE(pumpUntil([&] { return !boxes.seen.empty(); }));
   EXPECT_EQ(boxes.seen[0], (Boxes::Box{"Korvid - Download", "A download is underway\nDo you wish to cancel it ?"}));
@@ -272,7 +272,7 @@ TEST_F(MainWindow, ViewSourceOpensThePageInTheEditor) {
   ASSERT_TRUE(waitForPage(fileUrl("page.html")));
   ASSERT_TRUE(menuEnabled(3070));
   command(3070);
-  EXPECT_TRUE(pumpUntil([&] { return readFile(folder + "/seen.html") == kPage; }, 10000));
+  EXPECT_TRUE(pumpUntil([&] { return readFile(folder + "/seen.html") == kPage; }, 10000)) << readFile(folder + "/seen.html");
   unsetenv("KORVID_EDITOR");
 }
 
