@@ -6,7 +6,6 @@
 #include "quicklist/bookmarks.h"
 #include "quicklist/fixture.h"
 #include "support/boxes.h"
-#include "webview/textfield.h"
 
 namespace {
 
@@ -53,8 +52,8 @@ class BookmarksTest : public QuickListTest {
     QuickListItem* i = kind == QUICKLIST_FOLDER ? QuickListInsertFolder(QUICKLIST_LAST_IN_FOLDER, folder)
                                                 : QuickListInsertLink(QUICKLIST_LAST_IN_FOLDER, folder);
     QuickListFillItem(i, kind, title, link);
-    CopyToField(i->firstVisit, first);
-    CopyToField(i->latestVisit, latest);
+    setField(i->firstVisit, first);
+    setField(i->latestVisit, latest);
     i->visits = visits;
     QuickListShowItem(i);
     return i;

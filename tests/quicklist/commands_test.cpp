@@ -13,7 +13,6 @@
 #include "quicklist/fixture.h"
 #include "quicklist/quicklistcommands.h"
 #include "support/boxes.h"
-#include "webview/textfield.h"
 
 namespace {
 
@@ -88,8 +87,8 @@ TEST_F(CommandsTest, CutThenPasteTwiceIntoAFolderKeepsTheVisitData) {
   QuickListItem* f = folder(root, "F");
   link(f, "already", "http://a/");
   QuickListItem* l = link(root, "visited", "http://v/");
-  CopyToField(l->firstVisit, "20200101");
-  CopyToField(l->latestVisit, "20210202");
+  setField(l->firstVisit, "20200101");
+  setField(l->latestVisit, "20210202");
   l->visits = 17;
   QuickListSelect(l);
   EXPECT_TRUE(QuickListCommand(mainWindow(), CMD_CUT));
@@ -198,7 +197,7 @@ TEST_F(CommandsTest, TheItemDialogRefusesAnEmptyTitleButNotAnEmptyLink) {
 
 TEST_F(CommandsTest, EditingChangesTitleAndLinkButNotTheVisitsAndKeepsALongTitle) {
   QuickListItem* l = link(freshRoot(), std::string(127, 'T').c_str(), "http://old/");
-  CopyToField(l->firstVisit, "20200101");
+  setField(l->firstVisit, "20200101");
   l->visits = 4;
   QuickListSelect(l);
   ItemDialogRun seen;
@@ -216,7 +215,7 @@ TEST_F(CommandsTest, EditingChangesTitleAndLinkButNotTheVisitsAndKeepsALongTitle
 TEST_F(CommandsTest, OpeningALinkCountsAVisitInTheDockedPaneOnly) {
   QuickListItem* root = freshRoot();
   QuickListItem* l = link(root, "page", "http://127.0.0.1:1/page.html");
-  CopyToField(l->latestVisit, "20000101");
+  setField(l->latestVisit, "20000101");
   browserState.requestSize = 5;
   browserState.historyNavigation = 1;
   QuickListNotify(mainWindow(), notice(pm::CN_ENTER), recordOf(l));
@@ -264,13 +263,13 @@ TEST_F(CommandsTest, TheFloatingStatusLineShowsTheSelectedItemsLink) {
 
 TEST_F(CommandsTest, AddingFromThePageAndTheClipboard) {
   freshRoot();
-  CopyToField(browserState.currentUrl, "http://current/");
-  CopyToField(browserState.documentTitle, "Current page");
+  setField(browserState.currentUrl, "http://current/");
+  setField(browserState.documentTitle, "Current page");
   QuickListCommand(mainWindow(), CMD_ADD_CURRENT);
   browserState.currentUrl[0] = 0;
   QuickListCommand(mainWindow(), CMD_ADD_CURRENT);
   QuickListSelect(QuickListFirstTopLevel());
-  CopyToField(browserState.lastClickUrl, "http://clicked/");
+  setField(browserState.lastClickUrl, "http://clicked/");
   QuickListCommand(mainWindow(), CMD_CLICKED);
   QuickListSelect(QuickListFirstTopLevel());
   const std::string longText = "http://" + std::string(600, 'c') + "\nsecond line";
@@ -329,7 +328,7 @@ TEST_F(CommandsTest, DraggingMovesAnItemButNeverIntoItself) {
 
 TEST_F(CommandsTest, ATitleEditedInPlaceBecomesOneLine) {
   QuickListItem* l = link(freshRoot(), "old", "http://x/");
-  CopyToField(l->title, "typed\ntwo lines");
+  setField(l->title, "typed\ntwo lines");
   QuickListNotify(mainWindow(), notice(pm::CN_ENDEDIT), recordOf(l));
   EXPECT_STREQ(l->title, "typed two lines");
 }

@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -87,6 +88,12 @@ inline QuickListItem* find(const std::string& title, QuickListItem* from = nullp
 }
 
 inline std::string today() { return XuDateString(2); }
+
+// A text the test puts into a field of an item or of the state, cut to the field.
+template <size_t N>
+void setField(char (&field)[N], const char* text) {
+  snprintf(field, N, "%s", text);
+}
 
 // The loaded tree's file: removed with its companions before each test.
 inline std::string datPath() { return dataHome() + "QUIKLIST.DAT"; }

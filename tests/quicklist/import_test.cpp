@@ -8,7 +8,6 @@
 #include "platform/msgbox.h"
 #include "quicklist/fixture.h"
 #include "quicklist/quicklistimport.h"
-#include "webview/textfield.h"
 #include "settings/settings.h"
 #include "support/boxes.h"
 
@@ -53,7 +52,7 @@ TEST_F(ImportTest, ExploreQuickListAddsAFolderEachTimeUpToTheNextSection) {
 TEST_F(ImportTest, ReplacingLeavesANewRootWithTheImportedFolder) {
   QuickListItem* root = freshRoot();
   QuickListAddLink("old", "http://old/");
-  CopyToField(root->title, "My old list");
+  setField(root->title, "My old list");
   writeFile(ini(), kExplore);
   EXPECT_EQ(ImportExploreQuickList(0, ini().c_str(), 1), 1);
   EXPECT_EQ(treeText(), "Korvid QuickList[From WebExplorer[Home page,Mail]]");
@@ -147,9 +146,9 @@ class NewsImport : public ImportTest {
     writeFile(dataHome() + "etc/news.grp", "groups");
     writeFile(dataHome() + "etc/SIG.TXT", "signature");
     writeFile(dataHome() + "cfg", "configuration");
-    CopyToField(settings.NewsGrp, "/old/NEWS.GRP");
-    CopyToField(settings.NewsSig, "/old/NEWS.SIG");
-    CopyToField(settings.NewsCfg, "/old/NEWS.CFG");
+    setField(settings.NewsGrp, "/old/NEWS.GRP");
+    setField(settings.NewsSig, "/old/NEWS.SIG");
+    setField(settings.NewsCfg, "/old/NEWS.CFG");
     writeFile(dataHome() + "etc/EXPLORE.INI",
               lines({"[options]", "NewsGRPFile=D:\\TCPIP\\ETC\\NEWS.GRP", "newssigfile=/nowhere",
                      "NewsSIGFile=" + dataHome() + "etc/SIG.TXT", "NewsCFGFile=" + dataHome() + "cfg"}));

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "quicklist/fixture.h"
-#include "webview/textfield.h"
 
 namespace {
 
@@ -110,7 +109,7 @@ TEST_F(ModelTest, IconsFollowTheKindAndTheAddress) {
   }
   // A new address shows the icon of its kind once the item is shown again.
   QuickListItem* l = addLink(root, "l", "http://a/");
-  CopyToField(l->link, "mailto:x@y");
+  setField(l->link, "mailto:x@y");
   QuickListShowItem(l);
   EXPECT_EQ(recordOf(l)->hbmBitmap, browserState.quickList.icons[2]);
   EXPECT_EQ(recordOf(l)->pszTree, l->title);
@@ -142,13 +141,13 @@ TEST_F(ModelTest, TextsBecomeOneLineCutTo127BytesOfWholeCharacters) {
 TEST_F(ModelTest, AVisitDatesTheLinkAndCountsIt) {
   QuickListItem* l = addLink(freshRoot(), "l");
   l->firstVisit[0] = 0;
-  CopyToField(l->latestVisit, "19990101");
+  setField(l->latestVisit, "19990101");
   l->visits = 4;
   QuickListRecordVisit(l);
   EXPECT_EQ(l->firstVisit, today());
   EXPECT_EQ(l->latestVisit, today());
   EXPECT_EQ(l->visits, 5);
-  CopyToField(l->firstVisit, "19990101");
+  setField(l->firstVisit, "19990101");
   l->visits = INT_MAX;
   QuickListRecordVisit(l);
   EXPECT_STREQ(l->firstVisit, "19990101");
@@ -184,7 +183,7 @@ TEST_F(ModelTest, MovingKeepsItemsAndPlacesAndRefusesAFolderIntoItself) {
 
 TEST_F(ModelTest, ADirectEditLeavesOneLine) {
   QuickListItem* l = addLink(freshRoot(), "l");
-  CopyToField(l->title, "new\ntitle\r\n");
+  setField(l->title, "new\ntitle\r\n");
   QuickListTitleEdited(l);
   EXPECT_STREQ(l->title, "new title");
   EXPECT_EQ(recordOf(l)->pszTree, l->title);
