@@ -11,6 +11,14 @@ taskset -c 0 "$build/bench/messages_bench" --benchmark_color=false
 echo "== settings: the whole default profile written, and read back by LoadSettings"
 "$build/bench/settings_bench" --benchmark_color=false
 
+echo "== QuickList: QUIKLIST.DAT of 250 items loaded and saved; bookmark files imported"
+echo "-- on the disk of /tmp, where each save waits for the disk as a plain file's does"
+QUICKLIST_BENCH_BASE=/tmp "$build/bench/quicklist_bench" --benchmark_color=false
+if [ -w /dev/shm ]; then
+  echo "-- in memory (/dev/shm), where syncing costs nothing: the program's own work"
+  QUICKLIST_BENCH_BASE=/dev/shm "$build/bench/quicklist_bench" --benchmark_color=false
+fi
+
 echo "== start-up: process start to the frame mapped (median of 9, alternating runs)"
 "$build/bench/mapwait" "$build/bench/bare_gtk" >/dev/null    # warm the caches
 "$build/bench/mapwait" "$build/bench/bare_gtk_webkit" >/dev/null

@@ -40,6 +40,7 @@ const Route kRoutes[] = {
     {CN_ENDEDIT, false, recordIn<CNREDITDATA>},
     {CN_INITDRAG, false, recordIn<CNRDRAGINIT>},
     {CN_EMPHASIS, false, recordIn<NOTIFYRECORDEMPHASIS>},
+    {CN_DROP, false, recordIn<CNRDRAGINFO>},
     {CN_CONTEXTMENU, false, unchanged},
 };
 
@@ -256,6 +257,12 @@ int32_t XuContainerRemoveAll(XuContainer* cnr) {
   cnr->count = 0;
   cnr->nextFree = cnr->pool;
   return 1;
+}
+
+int32_t XuContainerMoveRecord(XuContainer* cnr, RECORDCORE* record, RECORDCORE* parent,
+                              RECORDCORE* position) {
+  TREEMOVE move{record, parent, position, 0};
+  return sendMsg(cnr->container, CM_MOVETREE, reinterpret_cast<MPARAM>(&move)) ? 1 : 0;
 }
 
 RECORDCORE* XuContainerQuerySelected(XuContainer* cnr) {

@@ -7,7 +7,8 @@
 #include "platform/pmtypes.h"
 
 // To the owner: mp1 = the container's (id, notification code), mp2 = the record, or for
-// drag-over the CNRDRAGINFO, whose answer is returned. Drag-over is sent, the rest posted.
+// drag-over the CNRDRAGINFO, whose answer is returned. Drag-over is sent, the rest posted;
+// a drop comes with the record it was dropped on, where the last drag-over allowed it.
 constexpr uint32_t XUM_CONTAINERNOTIFY = 5117;
 
 // Record texts given to XuContainerSetRecord lie in buffers of this many bytes; a direct
@@ -68,6 +69,12 @@ int32_t XuContainerSetRecord(XuContainer* cnr, pm::RECORDCORE* record, uint32_t 
 int32_t XuContainerRemoveRecord(XuContainer* cnr, pm::RECORDCORE* record);
 // Empties the container and rewinds the pool; 0 when it was empty already.
 int32_t XuContainerRemoveAll(XuContainer* cnr);
+// Moves record with everything below it among the children of parent (nullptr: the top
+// level), to position: pm::cmaMarker(CMA_FIRST) or (CMA_END), or a child of parent to
+// follow. 1 when moved; 0, with nothing moved, when parent or the child to follow is the
+// record itself or lies below it, or is not in the container.
+int32_t XuContainerMoveRecord(XuContainer* cnr, pm::RECORDCORE* record, pm::RECORDCORE* parent,
+                              pm::RECORDCORE* position);
 pm::RECORDCORE* XuContainerQuerySelected(XuContainer* cnr);
 void XuContainerSelect(XuContainer* cnr, pm::RECORDCORE* record);
 void XuContainerExpand(XuContainer* cnr, pm::RECORDCORE* record);

@@ -3,8 +3,33 @@
 #pragma once
 #include <cstdint>
 
+// Buttons that most dialogs carry (with DID_OK 1 and DID_CANCEL 2 of the window layer).
+constexpr uint16_t DID_HELP = 3;
+constexpr uint16_t DID_PATH_LABEL = 302;
+
+// 1000 "Korvid - Enter QuickList item".
+constexpr uint16_t DLG_QUICKLIST_ITEM = 1000;
+constexpr uint16_t QLI_TITLE = 1001, QLI_LINK = 1002, QLI_TITLE_LABEL = 1003,
+                   QLI_LINK_LABEL = 1004, QLI_FIRST_LABEL = 1005, QLI_FIRST = 1006,
+                   QLI_LATEST_LABEL = 1007, QLI_VISITS_LABEL = 1008, QLI_LATEST = 1009,
+                   QLI_VISITS = 1010;
+
+// 1100 "Korvid - Import QuickList from WebExplorer".
+constexpr uint16_t DLG_IMPORT_EXPLORE = 1100;
+constexpr uint16_t IEX_BROWSE = 1101, IEX_PATH = 1102, IEX_ADD = 1103, IEX_REPLACE = 1104,
+                   IEX_GROUP = 1105;
+
 // The question with three buttons and a scrollable text.
 constexpr uint16_t DLG_ASKTHREEWAY = 1600;
 constexpr uint16_t DID_ASK_TEXT = 1601;
 constexpr uint16_t DID_ASK_BUTTON1 = 1605, DID_ASK_BUTTON2 = 1606, DID_ASK_BUTTON3 = 1607;
 constexpr uint16_t HELP_ASKTHREEWAY = 5170;
+
+// 1800 "Korvid - Import News settings from WebExplorer".
+constexpr uint16_t DLG_IMPORT_NEWS = 1800;
+constexpr uint16_t INW_PATH = 1801, INW_BROWSE = 1802;
+
+// 2500 "Korvid - Import old QuickList".
+constexpr uint16_t DLG_IMPORT_OLD = 2500;
+constexpr uint16_t IOL_PATH = 2501, IOL_BROWSE = 2502, IOL_LINE1 = 2503, IOL_GROUP = 2504,
+                   IOL_LINE2 = 2505;

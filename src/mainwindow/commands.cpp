@@ -22,6 +22,7 @@
 #include "platform/queue.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "quicklist/quicklistcommands.h"
 #include "settings/settings.h"
 #include "state/browserstate.h"
 #include "webview/download.h"
@@ -44,9 +45,8 @@ constexpr int32_t BUTTON_HOVER = 123;
 // Commands whose work comes with later issues, and the buttons that give them.
 constexpr uint16_t kCommandsWithoutWork[] = {
     1010, 1012, 1014, 1015, 1016, 1030, 1031, 1032, 1033, 1034, 1040, 1071, 1072, 1073, 1074, 1075,
-    2015, 4050, 4070, 4300, 5010, 5030, 5040, 8000, 8005, 8006, 8011, 8012, 8015, 8016, 8017, 8018,
-    8021, 65031, 65040};
-constexpr int32_t kButtonsWithoutWork[] = {105, 106, 107, 108, 114, 119};
+    2015, 4300, 65031, 65040};
+constexpr int32_t kButtonsWithoutWork[] = {106, 107, 108, 114, 119};
 
 pm::HWND frameMenu() { return state.clientWindow ? XuFrameMenu(state.clientWindow) : 0; }
 
@@ -259,6 +259,7 @@ const Command kCommands[] = {
 }  // namespace
 
 bool RunMainCommand(pm::HWND client, uint16_t command, pm::MPARAM mp2) {
+  if (QuickListCommand(client, command)) return true;
   for (const Command& c : kCommands) {
     if (command < c.first || command > c.last) continue;
     c.run(client, command, CommandByPointer(mp2));

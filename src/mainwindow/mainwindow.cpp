@@ -22,6 +22,8 @@
 #include "platform/queue.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "quicklist/quicklist.h"
+#include "quicklist/quicklistcommands.h"
 #include "settings/settings.h"
 #include "state/browserstate.h"
 #include "webview/address.h"
@@ -36,7 +38,7 @@ BrowserState& state = browserState;
 
 constexpr uint32_t kTagScanStack = 32768;
 constexpr int32_t kEngineTextSize = 512;
-constexpr uint16_t ANIMATION_ID = 1107, QUICKLIST_ID = 1105;
+constexpr uint16_t ANIMATION_ID = 1107;
 constexpr uint16_t CMD_HALT = 1050;
 constexpr int32_t HELP_GENERAL = 1010;
 constexpr int32_t LOAD_COMPLETED = 0, LOAD_STOPPED = 1, LOAD_FAILED = -1;
@@ -50,6 +52,7 @@ pm::WndProc framePreviousProc = nullptr;
 
 pm::MRESULT onCreate() {
   FollowedLinksReset();
+  QuickListCopyBuffer.kind = QUICKLIST_EMPTY;
   state.currentVisit = state.historyTop = state.historyPosition = -1;
   state.historyNavigation = state.deferredPending = state.downloadUnderway = 0;
   state.presentationMode = state.pageShown = state.typedPending = state.suppressEngineMessage = 0;
@@ -93,8 +96,9 @@ pm::MRESULT onProgramEnded() {
 }
 
 // Items whose work comes later stay disabled whatever the document commands did.
-pm::MRESULT onInitMenu() {
+pm::MRESULT onInitMenu(pm::MPARAM mp1, pm::MPARAM mp2) {
   DisableCommandsWithoutWork();
+  if (pm::short1FromMp(mp1) == QUICKLIST_SUBMENU) QuickListMenuStates(static_cast<pm::HWND>(mp2));
   return 0;
 }
 
@@ -319,7 +323,7 @@ pm::MRESULT MainWindowProc(pm::HWND hwnd, uint32_t msg, pm::MPARAM mp1, pm::MPAR
     case pm::WM_PAINT: return onPaint(hwnd);
     case pm::WM_HELP: return onHelp();
     case pm::WM_APPTERMINATENOTIFY: return onProgramEnded();
-    case pm::WM_INITMENU: return onInitMenu();
+    case pm::WM_INITMENU: return onInitMenu(mp1, mp2);
     case pm::WM_MINMAXFRAME: return onFrameState(reinterpret_cast<const pm::SWP*>(mp2));
     case pm::WM_COMMAND: return onCommand(hwnd, mp1, mp2);
     case WXM_LOADDONE: return onLoadDone(hwnd, mp1, mp2);
@@ -339,6 +343,7 @@ pm::MRESULT MainWindowProc(pm::HWND hwnd, uint32_t msg, pm::MPARAM mp1, pm::MPAR
     case XUM_BUTTONCLICKED: return onButtonClicked(hwnd, mp1);
     case XUM_SPLITMOVED: return onSplitMoved(mp1);
     case XUM_CONTROLNOTIFY: return onControlNotify(hwnd, mp1, mp2);
+    case XUM_CONTAINERNOTIFY: return QuickListNotify(hwnd, mp1, mp2);
     case WXM_ANIMCOUNT: return onAnimationCount(mp2);
     case WXM_ANIMFRAME: return onAnimationFrame(mp2);
     default: return pm::defWindowProc(hwnd, msg, mp1, mp2);

@@ -587,6 +587,97 @@ MRESULT cnrInsertRecord(Container* c, RECORDCORE* first, const RECORDINSERT* ri)
   return rootCount(c);
 }
 
+// A tree store moves no row between parents: the rows of the subtree are taken out and
+// made again at the new place for the same records, which keep their attributes.
+struct MovedRow {
+  RECORDCORE* record;
+  size_t parent;   // index of the parent's entry; the first entry has none
+};
+
+std::vector<MovedRow> subtreeRows(GtkTreeModel* m, GtkTreeIter* top) {
+  // Every entry comes after its parent's, so the rows can be made again in this order.
+  std::vector<MovedRow> rows{{recordOf(m, top), 0}};
+  std::vector<std::pair<GtkTreeIter, size_t>> pending{{*top, 0}};
+  for (size_t i = 0; i < pending.size(); ++i) {
+    GtkTreeIter child;
+    for (gboolean ok = gtk_tree_model_iter_children(m, &child, &pending[i].first); ok;
+         ok = gtk_tree_model_iter_next(m, &child)) {
+      rows.push_back({recordOf(m, &child), pending[i].second});
+      pending.push_back({child, rows.size() - 1});
+    }
+  }
+  return rows;
+}
+
+bool isInRows(const std::vector<MovedRow>& rows, const RECORDCORE* r) {
+  return std::any_of(rows.begin(), rows.end(), [r](const MovedRow& m) { return m.record == r; });
+}
+
+MRESULT cnrMoveTree(Container* c, const TREEMOVE* tm) {
+  if (!tm || tm->flMoveSiblings || isMarker(tm->preccMove) || !iterOf(c, tm->preccMove))
+    return FALSE;
+  bool hasParent = !isMarker(tm->preccNewParent);
+  if (hasParent && !iterOf(c, tm->preccNewParent)) return FALSE;
+  RECORDCORE* order = tm->pRecordOrder;
+  bool atFirst = order == cmaMarker(CMA_FIRST);
+  bool atEnd = order == cmaMarker(CMA_END) || order == cmaMarker(CMA_LAST);
+  GtkTreeIter orderParent;
+  if (!atFirst && !atEnd) {
+    // The record to follow must be a child of the new parent.
+    if (isMarker(order) || !iterOf(c, order)) return FALSE;
+    bool orderHasParent = gtk_tree_model_iter_parent(modelOf(c), &orderParent, iterOf(c, order));
+    if (orderHasParent != hasParent ||
+        (hasParent && recordOf(modelOf(c), &orderParent) != tm->preccNewParent))
+      return FALSE;
+  }
+  std::vector<MovedRow> rows = subtreeRows(modelOf(c), iterOf(c, tm->preccMove));
+  if ((hasParent && isInRows(rows, tm->preccNewParent)) || (!atFirst && !atEnd && isInRows(rows, order)))
+    return FALSE;
+  HWND hwnd = c->hwnd;
+  if (c->editing && isInRows(rows, c->edit.pRecord)) {
+    stopEditing(c, true);
+    if (!(c = controlExt<Container>(hwnd))) return FALSE;
+  }
+  RECORDCORE* selected = nullptr;
+  for (const MovedRow& m : rows)
+    if (m.record->flRecordAttr & CRA_SELECTED) selected = m.record;
+
+  detail::QuietScope quiet(c->quiet);
+  GtkTreeIter old = *iterOf(c, tm->preccMove);
+  for (const MovedRow& m : rows) c->rows.erase(m.record);
+  gtk_tree_store_remove(c->store, &old);
+
+  GtkTreeIter parent{};
+  if (hasParent) parent = *iterOf(c, tm->preccNewParent);
+  std::vector<GtkTreeIter> made(rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    GtkTreeIter it;
+    if (i > 0) gtk_tree_store_append(c->store, &it, &made[rows[i].parent]);
+    else if (atFirst) gtk_tree_store_prepend(c->store, &it, hasParent ? &parent : nullptr);
+    else if (atEnd) gtk_tree_store_append(c->store, &it, hasParent ? &parent : nullptr);
+    else gtk_tree_store_insert_after(c->store, &it, nullptr, iterOf(c, order));
+    gtk_tree_store_set(c->store, &it, kRecordColumn, rows[i].record, -1);
+    c->rows[rows[i].record] = it;
+    made[i] = it;
+  }
+  // Folders open as they were; a new parent marked expanded opens now that it has a child.
+  if (hasParent && (tm->preccNewParent->flRecordAttr & CRA_EXPANDED)) {
+    Path path = pathOf(c, tm->preccNewParent);
+    gtk_tree_view_expand_row(c->view, path.get(), FALSE);
+  }
+  for (const MovedRow& m : rows) {
+    if (!(m.record->flRecordAttr & CRA_EXPANDED)) continue;
+    Path path = pathOf(c, m.record);
+    gtk_tree_view_expand_row(c->view, path.get(), FALSE);
+  }
+  if (selected) {
+    revealRecord(c, selected);
+    Path path = pathOf(c, selected);
+    gtk_tree_view_set_cursor(c->view, path.get(), nullptr, FALSE);
+  }
+  return TRUE;
+}
+
 // Takes the records out of the bookkeeping of the tree and of a drag.
 void forgetRecords(Container* c, const std::vector<RECORDCORE*>& gone) {
   for (RECORDCORE* r : gone) {
@@ -902,6 +993,7 @@ MRESULT containerProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
     case CM_SETRECORDEMPHASIS:
       return cnrSetEmphasis(c, rec, short1FromMp(mp2) != 0, short2FromMp(mp2));
     case CM_EXPANDTREE: return cnrExpand(c, rec);
+    case CM_MOVETREE: return cnrMoveTree(c, reinterpret_cast<const TREEMOVE*>(mp1));
     case CM_COLLAPSETREE: return cnrCollapse(c, rec);
     case CM_INVALIDATERECORD: return cnrInvalidate(c, recs, short1FromMp(mp2));
     case CM_QUERYCNRINFO:

@@ -105,6 +105,14 @@ struct CNREDITDATA {
   uint32_t id;
 };
 
+// CM_MOVETREE: a record with everything below it to another place in the tree.
+struct TREEMOVE {
+  RECORDCORE* preccMove;
+  RECORDCORE* preccNewParent;   // nullptr for the top level
+  RECORDCORE* pRecordOrder;     // cmaMarker(CMA_FIRST / CMA_END) or a child of the new parent to follow
+  uint32_t flMoveSiblings;      // must be 0: only the record and what lies below it move
+};
+
 struct NOTIFYRECORDENTER {
   HWND hwndCnr;
   uint32_t fKey;                // 1 when Enter was pressed, 0 for a double click
@@ -160,6 +168,8 @@ constexpr uint32_t CM_OPENEDIT = 0x034C;            // mp1 = CNREDITDATA*
 constexpr uint32_t CM_CLOSEEDIT = 0x034D;           // keeps the edited text
 constexpr uint32_t CM_COLLAPSETREE = 0x034E;        // mp1 = record, nullptr for all
 constexpr uint32_t CM_EXPANDTREE = 0x034F;          // mp1 = record
+constexpr uint32_t CM_MOVETREE = 0x0352;            // mp1 = TREEMOVE*; FALSE when the new
+                                                    //   place lies in what moves
 
 // Notification codes (WM_CONTROL to the owner, mp2 as noted).
 constexpr uint16_t CN_DRAGOVER = 103;      // CNRDRAGINFO*; answer (DOR_, DO_)

@@ -74,6 +74,9 @@ void stopWindowTimers(HWND hwnd);
 // Creates the layer's widget for a new window (window.cpp calls it; widget.cpp has it).
 void createWidget(Window* w);
 void destroyWidget(Window* w);
+// Puts the widget of a child window, with the widgets of its own children, into the
+// widget of its new parent.
+void moveWidget(Window* w, Window* parent);
 void placeWidget(Window* w);          // applies x, y, cx, cy to GTK
 void restackChildren(Window* parent);
 void applyVisibility(Window* w);

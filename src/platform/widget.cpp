@@ -409,6 +409,14 @@ void destroyWidget(Window* w) {
   w->inner = nullptr;
 }
 
+void moveWidget(Window* w, Window* parent) {
+  g_object_ref(w->widget);
+  if (GtkWidget* old = gtk_widget_get_parent(w->widget)) gtk_container_remove(GTK_CONTAINER(old), w->widget);
+  gtk_container_add(GTK_CONTAINER(parent->widget), w->widget);
+  g_object_unref(w->widget);
+  placeWidget(w);
+}
+
 void placeWidget(Window* w) {
   if (!w->widget) return;
   if (w->toplevel) {

@@ -293,12 +293,16 @@ bool setParent(HWND hwnd, HWND parent) {
   Window* p = find(parent);
   if (!w || (!p && parent != HWND_OBJECT && parent != HWND_DESKTOP) || isChild(parent, hwnd))
     return false;
-  destroyWidget(w);
+  // A child that stays a child keeps its widget, and so its children keep theirs (a
+  // control's GTK widgets among them); only a move to or from the desktop makes it anew.
+  const bool keepWidget = w->widget && !w->toplevel && p && p->widget;
+  if (!keepWidget) destroyWidget(w);
   unlinkFromParent(w);
   w->parent = parent;
   if (p) p->children.insert(p->children.begin(), hwnd);
   if (parent == HWND_DESKTOP) desktopChildren.insert(desktopChildren.begin(), hwnd);
-  createWidget(w);
+  if (keepWidget) moveWidget(w, p);
+  else createWidget(w);
   applyVisibility(w);
   return true;
 }

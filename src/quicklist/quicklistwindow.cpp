@@ -2,10 +2,12 @@
 // help panel, and the way the QuickList goes back into hiding.
 #include "quicklist/quicklistwindow.h"
 
+#include "controls/xucontainer.h"
 #include "controls/xuhelp.h"
 #include "controls/xustatusbar.h"
 #include "platform/queue.h"
 #include "platform/window.h"
+#include "quicklist/quicklistcommands.h"
 #include "state/browserstate.h"
 
 namespace {
@@ -47,7 +49,13 @@ pm::MRESULT onHide() {
 
 pm::MRESULT onCommand(pm::HWND hwnd, pm::MPARAM mp1, pm::MPARAM mp2) {
   if (pm::short1FromMp(mp1) == CMD_SHOWQUICKLIST) return onHide();
+  if (QuickListCommand(hwnd, pm::short1FromMp(mp1))) return 0;
   return pm::defWindowProc(hwnd, pm::WM_COMMAND, mp1, mp2);
+}
+
+pm::MRESULT onInitMenu(pm::MPARAM mp1, pm::MPARAM mp2) {
+  if (pm::short1FromMp(mp1) == QUICKLIST_SUBMENU) QuickListMenuStates(static_cast<pm::HWND>(mp2));
+  return 0;
 }
 
 }  // namespace
@@ -57,6 +65,8 @@ pm::MRESULT QuickListWindowProc(pm::HWND hwnd, uint32_t msg, pm::MPARAM mp1, pm:
     case pm::WM_SIZE: return onSize(hwnd);
     case pm::WM_HELP: return onHelp();
     case pm::WM_COMMAND: return onCommand(hwnd, mp1, mp2);
+    case pm::WM_INITMENU: return onInitMenu(mp1, mp2);
+    case XUM_CONTAINERNOTIFY: return QuickListNotify(hwnd, mp1, mp2);
     case pm::WM_CLOSE: return onHide();
     default: return pm::defWindowProc(hwnd, msg, mp1, mp2);
   }

@@ -31,6 +31,8 @@
 #include "platform/ctl_entry.h"
 #include "platform/queue.h"
 #include "platform/window.h"
+#include "quicklist/quicklist.h"
+#include "quicklist/quicklistfile.h"
 #include "quicklist/quicklistwindow.h"
 #include "settings/datahome.h"
 #include "settings/settings.h"
@@ -45,10 +47,8 @@ BrowserState& state = browserState;
 
 constexpr uint16_t kResMain = 256, kResQuickList = 257;
 constexpr const char* kFont = "8.Helv";
-constexpr uint16_t ANIMATION_ID = 1107, QUICKLIST_ID = 1105, URLBAR_ID = 1106;
+constexpr uint16_t ANIMATION_ID = 1107, URLBAR_ID = 1106;
 constexpr uint32_t kAnimationPeriodMs = 100, kAnimationTimer = 124;
-constexpr int32_t kRecordBytes = 312, kRecordPool = 250;
-constexpr uint32_t kTreeAttributes = 0x420044;
 // What the URL bar takes of typing; the entry reads at most 511 characters.
 constexpr uint32_t kUrlBarLimit = 511;
 
@@ -181,17 +181,7 @@ void createAnimation() {
   LoadDefaultAnimation();
 }
 
-void createQuickListTree() {
-  XuContainerCreate(state.clientWindow, &state.quickList, QUICKLIST_ID, kRecordBytes, kRecordPool,
-                    pm::CCS_SINGLESEL | pm::CCS_AUTOPOSITION);
-  XuContainerAddAttributes(&state.quickList, kTreeAttributes);
-  XuContainerSetIconSize(&state.quickList, 16, 16);
-  XuContainerLoadIcons(&state.quickList, 0, 150, 151, 152, 153, 154);
-  XuContainerSetTreeIconSize(&state.quickList, 10, 10);
-  XuContainerLoadTreeBitmaps(&state.quickList, 0, 149, 148);
-  state.quickListWindow = state.quickList.wrapper;
-  state.quickListListWindow = state.quickList.container;
-}
+void createQuickListTree() { QuickListCreate(state.clientWindow); }
 
 void createUrlBar() {
   state.urlBarWindow = XuControlBarCreate(state.clientWindow, &state.urlBar, pm::WC_COMBOBOX, pm::CBS_DROPDOWN, URLBAR_ID);
@@ -330,6 +320,7 @@ int BrowserStart(int argc, char** argv, const EngineBinding& engine) {
   // failed save at exit.
   profileReported = *ProfileMessage() != 0;
   if (profileReported) XuMessageBox(state.frameWindow, 0, "Korvid - Profile", ProfileMessage());
+  QuickListLoad();
   FollowedLinksLoad();
   startFirstDocument();
   LayoutMainWindow();
@@ -346,6 +337,8 @@ void BrowserStop() {
   state.documentEvent.post();
   if (!SaveOnExit() && !profileReported)
     std::fprintf(stderr, "korvid: the latest files could not be saved in %s\n", state.profileFile);
+  // A save that fails says so itself.
+  QuickListSave();
   if (!FollowedLinksSave()) std::fprintf(stderr, "korvid: the followed links could not be saved\n");
   XuHoverBoxDestroy(&state.hoverBox);
   XuControlBarDestroy(&state.urlBar);

@@ -337,6 +337,34 @@ TEST_F(XuContainerTest, SelectionExpansionAndQueriesInItemOrder) {
     EXPECT_EQ(XuContainerQueryRecord(&cnr_, c.relation, c.from), c.want) << c.relation;
 }
 
+// A record moves with what it holds, keeps its place in the pool and its open folders,
+// and never into itself or below itself.
+TEST_F(XuContainerTest, MovingARecordTakesWhatItHoldsAndRefusesItsOwnInside) {
+  make();
+  RECORDCORE* root = add(true, "R", kFirst, nullptr);
+  RECORDCORE* a = add(true, "A", kEnd, root);
+  RECORDCORE* b = add(true, "B", kEnd, a);
+  add(false, "b1", kEnd, b);
+  RECORDCORE* c = add(false, "c", kEnd, root);
+  XuContainerExpand(&cnr_, root);
+  XuContainerExpand(&cnr_, a);
+  XuContainerExpand(&cnr_, b);
+  XuContainerSelect(&cnr_, b);
+  const int32_t count = cnr_.count;
+  EXPECT_EQ(XuContainerMoveRecord(&cnr_, a, b, kEnd), 0) << "into its child";
+  EXPECT_EQ(XuContainerMoveRecord(&cnr_, a, a, kEnd), 0) << "into itself";
+  EXPECT_EQ(XuContainerMoveRecord(&cnr_, root, nullptr, root), 0) << "after itself";
+  EXPECT_EQ(XuContainerMoveRecord(&cnr_, c, a, root), 0) << "after a record of another folder";
+  EXPECT_EQ(tree(), "R(A(B(b1)),c)");
+  ASSERT_EQ(XuContainerMoveRecord(&cnr_, b, root, c), 1);
+  EXPECT_EQ(tree(), "R(A,c,B(b1))");
+  ASSERT_EQ(XuContainerMoveRecord(&cnr_, a, nullptr, kFirst), 1);
+  EXPECT_EQ(tree(), "A,R(c,B(b1))");
+  EXPECT_EQ(cnr_.count, count);
+  EXPECT_EQ(XuContainerQuerySelected(&cnr_), b);
+  EXPECT_TRUE(b->flRecordAttr & CRA_EXPANDED);
+}
+
 // What reaches the owner for each notification the container may send the wrapper.
 TEST_F(XuContainerTest, NotificationsAreSentPostedOrAnswered) {
   make();
@@ -372,7 +400,7 @@ TEST_F(XuContainerTest, NotificationsAreSentPostedOrAnswered) {
       {kId, CN_REALLOCPSZ, &fits, Kept, 1, 0},
       {kId, CN_REALLOCPSZ, &tooLong, Kept, 0, 0},
       {kId, CN_BEGINEDIT, &edited, Kept, 0, 0},
-      {kId, CN_DROP, &over, Kept, 0, 0},
+      {kId, CN_DROP, &over, Posted, 0, rec},
       {kId, CN_EXPANDTREE, r, Kept, 0, 0},
       {kId, CN_SETFOCUS, nullptr, Kept, 0, 0},
       {kId + 1, CN_ENTER, &enter, Kept, 0, 0},

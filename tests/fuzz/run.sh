@@ -9,7 +9,13 @@ seconds=${FUZZ_SECONDS:-600}
 dir="$build/tests/fuzz"
 work="$build/fuzz-work"
 status=0
-# Leaks and undefined behaviour fail the target as a crash does.
+# Leaks and undefined behaviour fail the target as a crash does; the leaks the system's
+# libraries keep for the process (fontconfig's, for targets that draw) are those the
+# sanitizer run leaves unreported too.
+supp=$(mktemp /tmp/korvid-fuzz-lsan.XXXXXX)
+trap 'rm -f "$supp"' EXIT
+grep -E '^leak:' "$(dirname "$0")/../support/sanitizers.supp" > "$supp" || true
+export LSAN_OPTIONS="suppressions=$supp:print_suppressions=0:${LSAN_OPTIONS:-}"
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
 while read -r name maxlen corpus; do
