@@ -25,9 +25,9 @@ constexpr uint32_t kButton = BS_PUSHBUTTON | WS_TABSTOP | WS_VISIBLE;
 constexpr int16_t kPageCx = 330, kPageCy = 182;
 
 const DlgTemplate kPreferences{
-    DLG_PREFERENCES, "Korvid - Preferences", 0, 0, 346, 236, 0,
+    DLG_PREFERENCES, "Korvid - Preferences", 0, 0, 346, 262, 0,
     {
-        {WC_NOTEBOOK, "", DID_PREF_NOTEBOOK, BKS_MAJORTABTOP | WS_TABSTOP | WS_VISIBLE, 4, 22, 338, 210},
+        {WC_NOTEBOOK, "", DID_PREF_NOTEBOOK, BKS_MAJORTABTOP | WS_TABSTOP | WS_VISIBLE, 4, 22, 338, 236},
         {WC_BUTTON, "Save", DID_OK, kButton | BS_DEFAULT, 4, 4, 50, 14},
         {WC_BUTTON, "Cancel", DID_CANCEL, kButton, 60, 4, 50, 14},
         {WC_BUTTON, "~Help", 3, kButton | BS_HELP, 116, 4, 50, 14},
@@ -50,12 +50,12 @@ const DlgTemplate kGeneral{
         {WC_BUTTON, "Enable caching", DID_PREF_CACHING, kCheck, 10, 72, 120, 10},
         {WC_BUTTON, "Keep images in memory", DID_PREF_KEEPIMAGES, kCheck, 10, 56, 120, 10},
         {WC_STATIC, "Pages to cache:", 706, kText, 160, 72, 70, 8},
-        {WC_SPINBUTTON, "", DID_PREF_CACHEPAGES, kSpin, 236, 70, 50, 12},
+        {WC_SPINBUTTON, "", DID_PREF_CACHEPAGES, kSpin, 236, 70, 64, 12},
         {WC_STATIC, "Images to cache:", 708, kText, 160, 54, 70, 8},
-        {WC_SPINBUTTON, "", DID_PREF_CACHEIMAGES, kSpin, 236, 52, 50, 12},
+        {WC_SPINBUTTON, "", DID_PREF_CACHEIMAGES, kSpin, 236, 52, 64, 12},
         {WC_STATIC, "Threads", 702, kGroup, 4, 4, 322, 32},
-        {WC_STATIC, "Number of threads for loading web resources:", 709, kText, 10, 14, 180, 8},
-        {WC_SPINBUTTON, "", DID_PREF_THREADS, kSpin, 236, 12, 50, 12},
+        {WC_STATIC, "Number of threads for loading web resources:", 709, kText, 10, 14, 220, 8},
+        {WC_SPINBUTTON, "", DID_PREF_THREADS, kSpin, 236, 12, 64, 12},
     }};
 
 const DlgTemplate kAddresses{
@@ -91,13 +91,13 @@ const VSCDATA kColorCells{sizeof(VSCDATA), 4, 4};
 const DlgTemplate kDisplay{
     DLG_PREF_DISPLAY, "", 0, 0, kPageCx, kPageCy, 0,
     {
-        {WC_STATIC, "Colors", 501, kGroup, 4, 92, 160, 88},
+        {WC_STATIC, "Colors", 501, kGroup, 4, 92, 164, 88},
         {WC_BUTTON, "Text", DID_PREF_COLORTEXT, kRadio | WS_GROUP, 10, 160, 60, 10},
         {WC_BUTTON, "Links", DID_PREF_COLORLINKS, kRadio, 10, 146, 60, 10},
-        {WC_BUTTON, "Visited links", DID_PREF_COLORVISITED, kRadio, 10, 132, 60, 10},
-        {WC_BUTTON, "Background", DID_PREF_COLORBACK, kRadio, 10, 118, 60, 10},
+        {WC_BUTTON, "Visited links", DID_PREF_COLORVISITED, kRadio, 10, 132, 70, 10},
+        {WC_BUTTON, "Background", DID_PREF_COLORBACK, kRadio, 10, 118, 70, 10},
         {WC_VALUESET, "", DID_PREF_COLORS, VS_COLORINDEX | VS_BORDER | VS_ITEMBORDER | WS_TABSTOP | WS_VISIBLE | WS_GROUP,
-         76, 98, 82, 72, const_cast<VSCDATA*>(&kColorCells)},
+         84, 98, 80, 72, const_cast<VSCDATA*>(&kColorCells)},
         {WC_STATIC, "", uint16_t(DID_PREF_COLORNUMBER + 0), SS_TEXT, 10, 100, 10, 8},
         {WC_STATIC, "", uint16_t(DID_PREF_COLORNUMBER + 1), SS_TEXT, 22, 100, 10, 8},
         {WC_STATIC, "", uint16_t(DID_PREF_COLORNUMBER + 2), SS_TEXT, 34, 100, 10, 8},
@@ -133,7 +133,7 @@ const DlgTemplate kViewers{
         {WC_STATIC, "~Extention:", 907, kText | DT_MNEMONIC, 140, 118, 50, 8},
         {WC_ENTRYFIELD, "", DID_PREF_VIEWEREXT, kEntry, 194, 118, 60, 8},
         {WC_STATIC, "~Format:", 909, kText | DT_MNEMONIC, 140, 100, 50, 8},
-        {WC_SPINBUTTON, "", DID_PREF_VIEWERFORMAT, SPBS_MASTER | SPBS_READONLY | WS_TABSTOP | WS_VISIBLE, 194, 98, 70, 12},
+        {WC_SPINBUTTON, "", DID_PREF_VIEWERFORMAT, SPBS_MASTER | SPBS_READONLY | WS_TABSTOP | WS_VISIBLE, 194, 98, 80, 12},
         {WC_BUTTON, "~Add", DID_PREF_VIEWERADD, kButton, 10, 10, 56, 14},
         {WC_BUTTON, "~Remove", DID_PREF_VIEWERREMOVE, kButton, 72, 10, 56, 14},
         {WC_BUTTON, "~Browse...", DID_PREF_VIEWERBROWSE, kButton, 194, 76, 60, 14},
