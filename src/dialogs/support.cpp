@@ -135,10 +135,18 @@ pm::MRESULT supportInit(pm::HWND dlg) {
   return 0;
 }
 
+// The mail's parts go %-escaped to the engine, which reads "%0A" as a line feed: a "%" the
+// user wrote stays a "%".
+std::string percentKept(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '%' ? std::string("%25") : std::string(1, c);
+  return out;
+}
+
 void sendByMail(pm::HWND dlg) {
   std::string text = std::string("mailaddr=") + SupportAddress + "&mailsubj=Korvid Support&mailbody=";
-  text += "Replyto=" + fromAddress(dlg) + "%0A%0D";
-  text += fieldText(dlg, DID_SUPPORT_DESCRIPTION) + "\n\n\n" + fieldText(dlg, DID_SUPPORT_REPORT);
+  text += "Replyto=" + percentKept(fromAddress(dlg)) + "%0A%0D";
+  text += percentKept(fieldText(dlg, DID_SUPPORT_DESCRIPTION)) + "\n\n\n" + percentKept(fieldText(dlg, DID_SUPPORT_REPORT));
   WXLoadRequest request{};
   request.text = reinterpret_cast<uintptr_t>(text.c_str());
   request.hasText = 1;

@@ -29,7 +29,7 @@ struct Outgoing {
   std::string message;                // the whole message, lines ending in CR LF
   std::string keepFolder;
   size_t sent = 0;
-  std::string lastAnswer;             // the server's last reply line
+  std::string lastAnswer;             // the server's last refusal
 };
 
 // An address fit for the envelope and the headers: no blanks, controls or angle brackets,
@@ -134,12 +134,12 @@ size_t readCb(char* buffer, size_t size, size_t count, void* data) {
   return n;
 }
 
-// Keeps the server's reply lines; the last one is its answer to what failed.
+// Keeps the server's last refusal (a reply of class 4 or 5), its answer to what failed.
 int debugCb(CURL*, curl_infotype type, char* data, size_t size, void* user) {
   if (type != CURLINFO_HEADER_IN) return 0;
   std::string line(data, size);
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  if (!line.empty()) static_cast<Outgoing*>(user)->lastAnswer = line;
+  if (!line.empty() && (line[0] == '4' || line[0] == '5')) static_cast<Outgoing*>(user)->lastAnswer = line;
   return 0;
 }
 
@@ -168,9 +168,9 @@ std::string keepMail(const Outgoing& out) {
   return "";
 }
 
-std::string failureText(const Outgoing& out, CURLcode rc, long code, const char* error) {
+std::string failureText(const Outgoing& out, CURLcode rc, const char* error) {
   std::string why;
-  if (code >= 400 && !out.lastAnswer.empty()) why = "the server answered \"" + out.lastAnswer + "\"";
+  if (!out.lastAnswer.empty()) why = "the server answered \"" + out.lastAnswer + "\"";
   else why = error[0] ? error : curl_easy_strerror(rc);
   std::string text = "The mail could not be sent: " + why + ".";
   std::string kept = keepMail(out);
@@ -185,7 +185,6 @@ gpointer sendThread(gpointer data) {
   curl_slist* rcpt = nullptr;
   for (const std::string& r : out->recipients) rcpt = curl_slist_append(rcpt, ("<" + r + ">").c_str());
   CURLcode rc = CURLE_FAILED_INIT;
-  long code = 0;
   if (curl) {
     curl_easy_setopt(curl, CURLOPT_URL, out->url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
@@ -203,12 +202,11 @@ gpointer sendThread(gpointer data) {
     curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, debugCb);
     curl_easy_setopt(curl, CURLOPT_DEBUGDATA, out);
     rc = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &code);
     curl_easy_cleanup(curl);
   }
   curl_slist_free_all(rcpt);
   auto* note = new EndNote{out->load, rc == CURLE_OK ? 0 : -1, ""};
-  if (rc != CURLE_OK) note->error = failureText(*out, rc, code, error);
+  if (rc != CURLE_OK) note->error = failureText(*out, rc, error);
   if (!pm::postMsg(out->hwnd, WXM_MAILDONE, 0, reinterpret_cast<pm::MPARAM>(note))) delete note;
   delete out;
   return nullptr;

@@ -102,9 +102,10 @@ inline void key(pm::HWND window, guint keyval, GdkModifierType state = GdkModifi
   }
 }
 
-// Types the text, character by character, into the item with the focus.
+// Types the text, character by character, into the item with the focus; "\n" is Enter.
 inline void typeHere(pm::HWND dlg, const std::string& text) {
-  for (const char* p = text.c_str(); *p; p = g_utf8_next_char(p)) key(dlg, gdk_unicode_to_keyval(g_utf8_get_char(p)));
+  for (const char* p = text.c_str(); *p; p = g_utf8_next_char(p))
+    key(dlg, *p == '\n' ? GDK_KEY_Return : gdk_unicode_to_keyval(g_utf8_get_char(p)));
 }
 // Gives the item the focus and types the text into it.
 inline void typeInto(pm::HWND dlg, uint16_t id, const std::string& text) {
