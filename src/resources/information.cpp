@@ -33,27 +33,27 @@ const DlgTemplate kAbout{
     }};
 
 const DlgTemplate kSupport{
-    DLG_SUPPORT, "Korvid - Technical support", 0, 0, 360, 270, 0,
+    DLG_SUPPORT, "Korvid - Technical support", 0, 0, 410, 270, 0,
     {
-        {WC_STATIC, "Enter your email and describe the problem/bug report.", 2607, kText, 6, 256, 348, 8},
+        {WC_STATIC, "Enter your email and describe the problem/bug report.", 2607, kText, 6, 256, 398, 8},
         {WC_STATIC, "If you are online click on the send via email button to send the report. If you are offline",
-         2608, kText, 6, 247, 348, 8},
+         2608, kText, 6, 247, 398, 8},
         {WC_STATIC, "or wants to use another email program you can copy the text to the clipboard using the",
-         2609, kText, 6, 238, 348, 8},
-        {WC_STATIC, "send to clipboard button.", 2610, kText, 6, 229, 348, 8},
+         2609, kText, 6, 238, 398, 8},
+        {WC_STATIC, "send to clipboard button.", 2610, kText, 6, 229, 398, 8},
         {WC_STATIC, "Your email address:", 2611, kText, 6, 212, 80, 8},
-        {WC_ENTRYFIELD, "", DID_SUPPORT_FROM, ES_MARGIN | ES_AUTOSCROLL | WS_TABSTOP | WS_VISIBLE, 90, 212, 262, 8},
+        {WC_ENTRYFIELD, "", DID_SUPPORT_FROM, ES_MARGIN | ES_AUTOSCROLL | WS_TABSTOP | WS_VISIBLE, 90, 212, 312, 8},
         {WC_STATIC, "Send email to:", 2612, kText, 6, 198, 80, 8},
-        {WC_ENTRYFIELD, "", DID_SUPPORT_TO, ES_MARGIN | ES_READONLY | ES_AUTOSCROLL | WS_VISIBLE, 90, 198, 262, 8},
+        {WC_ENTRYFIELD, "", DID_SUPPORT_TO, ES_MARGIN | ES_READONLY | ES_AUTOSCROLL | WS_VISIBLE, 90, 198, 312, 8},
         {WC_STATIC, "Describe the problem/bug:", 2613, kText, 6, 184, 120, 8},
         {WC_MLE, "", DID_SUPPORT_DESCRIPTION, MLS_BORDER | MLS_WORDWRAP | MLS_VSCROLL | WS_TABSTOP | WS_VISIBLE,
-         6, 124, 348, 58},
+         6, 124, 398, 58},
         {WC_MLE, "", DID_SUPPORT_REPORT, MLS_BORDER | MLS_READONLY | MLS_VSCROLL | MLS_HSCROLL | WS_TABSTOP | WS_VISIBLE,
-         6, 26, 348, 94},
+         6, 26, 398, 94},
         {WC_BUTTON, "~Send via email", DID_SUPPORT_SEND, kButton | BS_DEFAULT, 6, 6, 80, 14},
         {WC_BUTTON, "Send to clipboard", DID_SUPPORT_CLIPBOARD, kButton, 92, 6, 80, 14},
-        {WC_BUTTON, "~Cancel", DID_CANCEL, kButton, 232, 6, 56, 14},
-        {WC_BUTTON, "~Help", 3, kButton | BS_HELP, 298, 6, 56, 14},
+        {WC_BUTTON, "~Cancel", DID_CANCEL, kButton, 282, 6, 56, 14},
+        {WC_BUTTON, "~Help", 3, kButton | BS_HELP, 348, 6, 56, 14},
     }};
 
 bool registerTemplates() {
