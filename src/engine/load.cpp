@@ -613,28 +613,20 @@ std::string escaped(const std::string& text, const char* allowed = nullptr) {
   return out;
 }
 
-// The prepared text "mailaddr=A&mailsubj=S&mailbody=B" as a mailto: address with subject and body.
-std::string mailAddress(const std::string& url, const WXLoadRequest* req) {
-  std::string to = url.substr(strlen("mailto:"));
-  if (!req || req->hasText != 1 || !req->text) return "mailto:" + to;
-  std::string text = reinterpret_cast<const char*>(static_cast<uintptr_t>(req->text));
-  auto field = [&](const char* key, const char* next) {
-    size_t at = text.find(key);
-    if (at == std::string::npos) return std::string();
-    at += strlen(key);
-    size_t end = next ? text.find(next, at) : std::string::npos;
-    return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-  };
-  std::string addr = field("mailaddr=", "&mailsubj=");
-  if (addr.empty()) addr = to;
-  return "mailto:" + escaped(unescaped(addr), "@,") + "?subject=" + escaped(unescaped(field("&mailsubj=", "&mailbody="))) +
-         "&body=" + escaped(unescaped(field("&mailbody=", nullptr)));
+// The mail as a mailto: address with subject and body.
+std::string mailAddress(const PreparedMail& mail) {
+  if (!mail.prepared) return "mailto:" + mail.to;
+  return "mailto:" + escaped(mail.to, "@,") + "?subject=" + escaped(mail.subject) + "&body=" + escaped(mail.body);
 }
 
 void loadMail(View* v, const std::string& url, const WXLoadRequest* req) {
-  std::string mailto = mailAddress(url, req);
+  PreparedMail mail = preparedMail(url, req);
+  if (mail.prepared && !v->mailServer.empty()) {
+    sendMailBySmtp(v, mail);
+    return;
+  }
   GError* err = nullptr;
-  bool ok = g_app_info_launch_default_for_uri(mailto.c_str(), nullptr, &err);
+  bool ok = g_app_info_launch_default_for_uri(mailAddress(mail).c_str(), nullptr, &err);
   g_clear_error(&err);
   endLoadLater(v, ok ? 0 : -1, ok ? "" : named("No mail program can be started for this address.", url));
 }
@@ -652,6 +644,26 @@ void webProcessGoneCb(WebKitWebView*, WebKitWebProcessTerminationReason, gpointe
 }
 
 }  // namespace
+
+PreparedMail preparedMail(const std::string& url, const WXLoadRequest* req) {
+  PreparedMail mail;
+  mail.to = url.substr(strlen("mailto:"));
+  if (!req || req->hasText != 1 || !req->text) return mail;
+  std::string text = reinterpret_cast<const char*>(static_cast<uintptr_t>(req->text));
+  auto field = [&](const char* key, const char* next) {
+    size_t at = text.find(key);
+    if (at == std::string::npos) return std::string();
+    at += strlen(key);
+    size_t end = next ? text.find(next, at) : std::string::npos;
+    return text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  };
+  std::string addr = unescaped(field("mailaddr=", "&mailsubj="));
+  mail.to = addr.empty() ? unescaped(mail.to) : addr;
+  mail.subject = unescaped(field("&mailsubj=", "&mailbody="));
+  mail.body = unescaped(field("&mailbody=", nullptr));
+  mail.prepared = true;
+  return mail;
+}
 
 void connectLoadSignals(View* v) {
   gpointer data = dataOf(v->hwnd);

@@ -21,9 +21,9 @@ const FaceFamily kFaces[] = {
 const uint32_t kFontSizes[] = {12, 16, 20, 24};
 const uint32_t kMonoSizes[] = {10, 13, 16, 20};
 
-std::string cssColor(int32_t index) {
+std::string cssColor(int32_t number) {
   char text[16];
-  snprintf(text, sizeof text, "#%06x", pm::colorRgb(std::clamp(index, 0, 15)));
+  snprintf(text, sizeof text, "#%06x", pm::colorRgb(WX_COLOR_INDEX[std::clamp(number, 0, 15)]));
   return text;
 }
 
@@ -267,5 +267,12 @@ extern "C" int32_t wxSetNewsFiles(const char* group, const char* signature, cons
   newsGroups = group ? group : "";
   newsSignature = signature ? signature : "";
   newsConfig = config ? config : "";
+  return 0;
+}
+
+extern "C" int32_t wxViewSetMailServer(HWND view, const char* server) {
+  View* v = viewOf(view);
+  if (!v) return -1;
+  v->mailServer = server ? std::string(server, strnlen(server, 1023)) : "";
   return 0;
 }

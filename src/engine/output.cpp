@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "engine/view.h"
 #include "platform/files.h"
+#include "platform/memory.h"
 
 namespace engine {
 namespace {
@@ -81,6 +83,47 @@ void printFinishedCb(WebKitPrintOperation* op, gpointer data) {
   g_object_unref(op);
 }
 
+// A paper of a self-describing media name ("iso_a4_210x297mm", "na_letter_8.5x11in") that
+// GTK hands the queue under that name; nullptr for other names.
+GtkPaperSize* mediaPaper(const std::string& media) {
+  size_t at = media.rfind('_');
+  double width = 0, height = 0;
+  char unit[3] = "";
+  if (at == std::string::npos || sscanf(media.c_str() + at + 1, "%lfx%lf%2s", &width, &height, unit) != 3)
+    return nullptr;
+  double points = !strcmp(unit, "mm") ? 72 / 25.4 : !strcmp(unit, "in") ? 72 : 0;
+  if (points == 0 || width <= 0 || height <= 0) return nullptr;
+  return gtk_paper_size_new_from_ipp(media.c_str(), width * points, height * points);
+}
+
+// The job options of the block that driverData names (see WXPrintJob): media as the page
+// setup's paper, so that the page is laid out on it, every other option as a CUPS option.
+GtkPageSetup* applyJobOptions(GtkPrintSettings* settings, uint32_t driverData) {
+  const auto* block = static_cast<const uint8_t*>(pm::memoryOfHandle(driverData));
+  if (!block) return nullptr;
+  uint32_t length = 0;
+  memcpy(&length, block, sizeof length);
+  if (length <= sizeof length || length > 1024) return nullptr;
+  std::string text(reinterpret_cast<const char*>(block) + sizeof length,
+                   strnlen(reinterpret_cast<const char*>(block) + sizeof length, length - sizeof length));
+  GtkPageSetup* setup = nullptr;
+  gchar** words = g_strsplit(text.c_str(), " ", -1);
+  for (gchar** w = words; *w; ++w) {
+    const char* eq = strchr(*w, '=');
+    if (!eq || eq == *w || !eq[1]) continue;
+    std::string name(*w, eq - *w), value(eq + 1);
+    GtkPaperSize* paper = name == "media" && !setup ? mediaPaper(value) : nullptr;
+    if (paper) {
+      setup = gtk_page_setup_new();
+      gtk_page_setup_set_paper_size_and_default_margins(setup, paper);
+      gtk_paper_size_free(paper);
+    }
+    gtk_print_settings_set(settings, ("cups-" + name).c_str(), value.c_str());
+  }
+  g_strfreev(words);
+  return setup;
+}
+
 }  // namespace
 }  // namespace engine
 
@@ -114,9 +157,14 @@ extern "C" int32_t wxViewPrint(HWND view, const WXPrintJob* job, uint32_t size) 
   GtkPrintSettings* settings = gtk_print_settings_new();
   gtk_print_settings_set_printer(settings, queue.c_str());
   gtk_print_settings_set_n_copies(settings, job->copies);
+  GtkPageSetup* setup = applyJobOptions(settings, job->driverData);
   WebKitPrintOperation* op = webkit_print_operation_new(v->web);
   webkit_print_operation_set_print_settings(op, settings);
   g_object_unref(settings);
+  if (setup) {
+    webkit_print_operation_set_page_setup(op, setup);
+    g_object_unref(setup);
+  }
   auto* st = new PrintState{view, {}};
   g_object_set_data_full(G_OBJECT(op), "korvid-print", st, [](gpointer p) { delete static_cast<PrintState*>(p); });
   g_signal_connect(op, "failed", G_CALLBACK(printFailedCb), st);

@@ -161,10 +161,10 @@ void setDefaults(View* v) {
   g_strlcpy(v->display.face, "Helvetica", sizeof v->display.face);
   v->display.size = 1;
   v->display.underline = 1;
-  v->display.textColor = pm::CLR_NEUTRAL;
-  v->display.linkColor = pm::CLR_BLUE;
-  v->display.visitedColor = pm::CLR_DARKPINK;
-  v->display.backColor = pm::CLR_BACKGROUND;
+  v->display.textColor = WXCOLOR_BLACK;
+  v->display.linkColor = WXCOLOR_BLUE;
+  v->display.visitedColor = WXCOLOR_DARKPINK;
+  v->display.backColor = WXCOLOR_WHITE;
   v->display.loadImages = 1;
   v->display.preferInternal = 1;
 }
@@ -230,6 +230,12 @@ pm::MRESULT viewProc(HWND hwnd, uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp2) {
     case WXM_ENDLOAD: {
       auto* note = reinterpret_cast<EndNote*>(mp2);
       if (note && note->load == v->loadSerial) endLoad(v, note->result, note->error);
+      delete note;
+      return 0;
+    }
+    case WXM_MAILDONE: {
+      auto* note = reinterpret_cast<EndNote*>(mp2);
+      if (note) mailDone(v, *note);
       delete note;
       return 0;
     }

@@ -20,6 +20,7 @@ using pm::HWND;
 // mail), and the question about a document WebKit cannot show, asked outside its signal.
 constexpr uint32_t WXM_ENDLOAD = pm::WM_USER + 0x7F0;      // mp2 = EndNote*, owned
 constexpr uint32_t WXM_ASKDOWNLOAD = pm::WM_USER + 0x7F1;
+constexpr uint32_t WXM_MAILDONE = pm::WM_USER + 0x7F2;     // mp2 = EndNote*, owned
 struct EndNote {
   uint32_t load;         // the load it ends; a later load makes it void
   int32_t result;
@@ -114,6 +115,7 @@ struct View : pm::detail::Extension {
   WXCacheOpts cache = {};
   WXDisplayOpts display = {};
   WXNetworkOpts network = {};
+  std::string mailServer;             // empty: mail goes to the desktop's mail program
   std::vector<Viewer> viewers;
   std::vector<engine::Extension> extensions;
   std::set<std::string> visited;
@@ -179,5 +181,19 @@ void connectFindSignals(View* v);
 extern const char* const kLinkAtScript;
 // anim.cpp
 void sendAnimation(View* v);
+// mail.cpp
+// A mail prepared by the browser ("mailaddr=A&mailsubj=S&mailbody=B", each part possibly
+// %-escaped) or, without a prepared text, the address of the "mailto:" load alone.
+struct PreparedMail {
+  std::string to, subject, body;
+  bool prepared = false;
+};
+PreparedMail preparedMail(const std::string& url, const WXLoadRequest* req);
+// Sends the mail through v->mailServer on a thread of its own; the load under way ends
+// with its outcome.
+void sendMailBySmtp(View* v, const PreparedMail& mail);
+// The end of a mail sent: the load it belongs to ends with it; a failure is told even when
+// another load has taken that one's place meanwhile.
+void mailDone(View* v, const EndNote& note);
 
 }  // namespace engine

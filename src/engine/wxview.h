@@ -73,6 +73,10 @@ typedef struct WXTextPos {
   int32_t reserved;
 } WXTextPos;
 
+// driverData: a memory handle (platform/memory.h) of the queue's job-option block, or 0
+// for the queue's own defaults. The block: its whole length as a uint32, then CUPS job
+// options as a zero-terminated text of blank-separated name=value words, such as
+// "media=iso_a4_210x297mm sides=two-sided-long-edge print-quality=5".
 typedef struct WXPrintJob {
   uint32_t driverData;
   char driver[256];
@@ -151,8 +155,8 @@ int32_t wxViewSaveURL(pm::HWND view, const char* url, const char* file, int32_t,
 // The load under way ends with WXM_LOADDONE 1. A navigation the page started whose record
 // the browser has taken outlives the stop, for the browser to load; other such ones go.
 int32_t wxViewStop(pm::HWND view);
-// Prints the page shown on the job's queue; WXM_PRINTDONE at the end, after a WXM_ERROR
-// when the job failed.
+// Prints the page shown on the job's queue with its copies and job options; WXM_PRINTDONE
+// at the end, after a WXM_ERROR when the job failed.
 int32_t wxViewPrint(pm::HWND view, const WXPrintJob* job, uint32_t size);
 // Selects and shows the first match (the last when backward) in the page and its frames,
 // or with start the next match after the one shown (before it when backward), ignoring
@@ -192,11 +196,24 @@ int32_t wxViewAddViewer(pm::HWND view, const WXViewerRec* viewer, uint32_t size)
 int32_t wxViewAddExtension(pm::HWND view, const WXExtensionRec* extension, uint32_t size);
 // The text of a WXM_ERROR or WXM_DOWNLOADQUERY, readable while the next few arrive.
 int32_t wxViewQueryMessage(pm::HWND view, intptr_t reference, char* buffer, uint32_t size);
+// The SMTP server ("host", "host:port", "smtp://host:port" or "smtps://host:port") that a
+// "mailto:" load with a prepared text is sent through; empty or nullptr hands such mail to
+// the desktop's mail program. A mail the server refuses or that cannot reach it ends the
+// load with -1 after a WXM_ERROR that gives the server's answer and the file the mail was
+// kept in.
+int32_t wxViewSetMailServer(pm::HWND view, const char* server);
 int32_t wxSetNewsFiles(const char* group, const char* signature, const char* config);
 int32_t wxViewQueryDocPos(pm::HWND view, WXLoadRequest* request);   // fills the scroll position
 #define WXSTATUS_END 9
 
 }  // extern "C"
+
+// The colour numbers of WXDisplayOpts in the order of the preferences' value set: white,
+// black, blue, red, pink, green, cyan, yellow, dark grey, dark blue, dark red, dark pink,
+// dark green, dark cyan, brown, pale grey, as the platform's colour indexes.
+inline constexpr int32_t WX_COLOR_INDEX[16] = {-2, -1, 1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15};
+enum { WXCOLOR_WHITE = 0, WXCOLOR_BLACK = 1, WXCOLOR_BLUE = 2, WXCOLOR_RED = 3,
+       WXCOLOR_DARKPINK = 11 };
 
 // The layouts the browser stores and exchanges byte for byte.
 static_assert(sizeof(WXInitData) == 8);

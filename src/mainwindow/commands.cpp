@@ -13,6 +13,9 @@
 #include "controls/xumenu.h"
 #include "controls/xumsgbox.h"
 #include "controls/xusystem.h"
+#include "dialogs/about.h"
+#include "dialogs/printdialog.h"
+#include "dialogs/support.h"
 #include "engine/wxview.h"
 #include "followed/followed.h"
 #include "launcher/launcher.h"
@@ -23,11 +26,13 @@
 #include "platform/system.h"
 #include "platform/window.h"
 #include "quicklist/quicklistcommands.h"
+#include "settings/preferences.h"
 #include "settings/settings.h"
 #include "state/browserstate.h"
 #include "webview/download.h"
 #include "webview/navigation.h"
 #include "webview/pagefonts.h"
+#include "webview/print.h"
 #include "webview/tagcheck.h"
 #include "webview/textfield.h"
 
@@ -44,9 +49,9 @@ constexpr int32_t BUTTON_HOVER = 123;
 
 // Commands whose work comes with later issues, and the buttons that give them.
 constexpr uint16_t kCommandsWithoutWork[] = {
-    1010, 1012, 1014, 1015, 1016, 1030, 1031, 1032, 1033, 1034, 1040, 1071, 1072, 1073, 1074, 1075,
-    2015, 4300, 65031, 65040};
-constexpr int32_t kButtonsWithoutWork[] = {106, 107, 108, 114, 119};
+    1010, 1012, 1014, 1015, 1016, 1030, 1031, 1032, 1033, 1034, 1071, 1072, 1073, 1074, 1075,
+    2015};
+constexpr int32_t kButtonsWithoutWork[] = {106, 107, 108, 114};
 
 pm::HWND frameMenu() { return state.clientWindow ? XuFrameMenu(state.clientWindow) : 0; }
 
@@ -75,6 +80,11 @@ void newWindow(pm::HWND client, uint16_t, bool) {
 }
 
 void reload(pm::HWND, uint16_t, bool) { LoadAddress(state.currentUrl, 1, 0); }
+
+void printDocument(pm::HWND client, uint16_t, bool) {
+  int32_t copies = PrintDialog(client);
+  if (copies > 0) PrintPage(copies);
+}
 
 void mirror(pm::HWND client, uint16_t, bool) {
   if (!settings.ExtMirrorTool.exe[0]) return inform(client, "No external mirrorer defined !");
@@ -205,6 +215,10 @@ void bar(pm::HWND, uint16_t command, bool pointer) { ToggleBar(command, pointer)
 void useAnimation(pm::HWND, uint16_t, bool) { toggle(&BrowserState::useAnimation, CMD_USEANIMATION); }
 void useWXAnimation(pm::HWND, uint16_t, bool) { toggle(&BrowserState::useWXAnimation, CMD_WXANIMATION); }
 
+void preferences(pm::HWND client, uint16_t, bool) {
+  if (PreferencesDialog(client) == 1 && !ApplySettings()) reportUnsavedSettings(client);
+}
+
 void saveSettings(pm::HWND client, uint16_t, bool) {
   if (state.frameWindow) pm::queryWindowPos(state.frameWindow, &settings.WindowPosition);
   if (state.quickListFrame) pm::queryWindowPos(state.quickListFrame, &settings.FreeFloatPosition);
@@ -222,6 +236,9 @@ void helpPanel(pm::HWND, uint16_t command, bool) {
   XuHelpShowPanel(&state.help, panel);
 }
 
+void technicalSupport(pm::HWND client, uint16_t, bool) { SupportDialog(client); }
+void productInformation(pm::HWND client, uint16_t, bool) { AboutDialog(client); }
+
 void makersHomePage(pm::HWND, uint16_t, bool) {
   state.requestSize = 0;
   FollowAddress(MakersHomePage().c_str());
@@ -234,6 +251,7 @@ struct Command {
 
 const Command kCommands[] = {
     {1001, 1001, newWindow},       {1013, 1013, reload},
+    {1040, 1040, printDocument},
     {1017, 1017, mirror},          {1050, 1050, halt},
     {1060, 1060, exitProgram},     {2010, 2010, backward},
     {2011, 2011, forward},         {2013, 2013, homePage},
@@ -250,9 +268,11 @@ const Command kCommands[] = {
     {4250, 4250, bar},             {4260, 4260, bar},
     {4270, 4270, bar},
     {4280, 4280, useAnimation},    {4290, 4290, useWXAnimation},
-    {4310, 4310, saveSettings},    {5020, 5020, showQuickList},
+    {4300, 4300, preferences},     {4310, 4310, saveSettings},
+    {5020, 5020, showQuickList},
     {65000, 65000, helpIndex},     {65010, 65010, helpPanel},
     {65020, 65020, helpPanel},     {65030, 65030, helpPanel},
+    {65031, 65031, technicalSupport}, {65040, 65040, productInformation},
     {65050, 65050, makersHomePage},
 };
 

@@ -393,6 +393,7 @@ void createWidget(Window* w) {
   }
   Window* p = find(w->parent);
   if (p && p->widget) gtk_container_add(GTK_CONTAINER(p->widget), w->widget);
+  gtk_widget_set_no_show_all(w->widget, !(w->style & WS_VISIBLE));
   placeWidget(w);
 }
 
@@ -461,6 +462,8 @@ void applyVisibility(Window* w) {
     return;
   }
   gtk_widget_set_visible(w->widget, show);
+  // A hidden window stays hidden when its top-level window is shown with all it holds.
+  gtk_widget_set_no_show_all(w->widget, !show);
   if (w->inner) gtk_widget_show_all(w->inner);
   if (!show) return;
   placeWidget(w);

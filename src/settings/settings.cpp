@@ -118,6 +118,7 @@ std::vector<Key> makeKeys() {
   add("ShowUrlBar", AT(ShowUrlBar), Kind::Int);
   add("ShowAnimWindow", AT(ShowAnimWindow), Kind::Int);
   add("MarkURLText", AT(MarkURLText), Kind::Int);
+  add("MailServer", AT(MailServer), Kind::Text);
   return keys;
 }
 
@@ -317,6 +318,7 @@ void setPlainDefaults() {
   settings.ShowButtonBar = settings.ShowStatusBar = settings.ShowUrlBar =
       settings.ShowAnimWindow = 1;
   settings.MarkURLText = 1;
+  setText(settings.MailServer, "");
 }
 
 pm::SWP defaultFloatingRect() {
@@ -386,6 +388,7 @@ void setEngineOptions() {
   wxViewSetCacheOpts(view, &settings.WXCacheOpts, sizeof settings.WXCacheOpts);
   setEngineNetwork();
   wxViewSetDisplayOpts(view, &settings.WXDisplayOpts, sizeof settings.WXDisplayOpts);
+  wxViewSetMailServer(view, settings.MailServer);
 }
 
 void setNewsFiles() { wxSetNewsFiles(settings.NewsGrp, settings.NewsSig, settings.NewsCfg); }

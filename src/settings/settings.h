@@ -67,6 +67,7 @@ struct Settings {
   char ButtonBarOrder[33];
   int32_t ShowButtonBar, ShowStatusBar, ShowUrlBar, ShowAnimWindow;
   int32_t MarkURLText;
+  char MailServer[260];             // the SMTP server mail goes through; empty: the desktop's mail program
 };
 
 // The options of this process.

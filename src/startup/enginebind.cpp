@@ -72,6 +72,7 @@ ENGINE_ENTRY(int32_t, wxViewSaveURL,
              (pm::HWND view, const char* url, const char* file, int32_t a, int32_t b),
              (view, url, file, a, b))
 ENGINE_ENTRY(int32_t, wxViewStop, (pm::HWND view), (view))
+ENGINE_ENTRY(int32_t, wxViewSetMailServer, (pm::HWND view, const char* server), (view, server))
 ENGINE_ENTRY(int32_t, wxViewPrint, (pm::HWND view, const WXPrintJob* job, uint32_t size),
              (view, job, size))
 ENGINE_ENTRY(int32_t, wxViewFind,

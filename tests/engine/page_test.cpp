@@ -175,8 +175,8 @@ TEST_F(EnginePage, VisitedLinksTakeTheVisitedColour) {
   server->set("/list", Answer{"text/html", "<body><a id=a href='/a'>A</a> <a id=b href='/b#part'>B</a></body>"});
   WXDisplayOpts d{};
   ASSERT_EQ(wxViewQueryDisplayOpts(view, &d, sizeof d), 0);
-  d.linkColor = pm::CLR_BLUE;
-  d.visitedColor = pm::CLR_RED;
+  d.linkColor = WXCOLOR_BLUE;
+  d.visitedColor = WXCOLOR_RED;
   ASSERT_EQ(wxViewSetDisplayOpts(view, &d, sizeof d), 0);
   ASSERT_EQ(wxViewSetVisited(view, server->url("/b").c_str(), 1), 0);
   ASSERT_EQ(load(server->url("/list")), 0);

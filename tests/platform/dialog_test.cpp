@@ -270,6 +270,33 @@ TEST_F(Dialogs, ModalRunDisablesTheOwnerAndReturnsTheButtonPressed) {
   destroyWindow(dlg);
 }
 
+// An item made hidden, or hidden before the run, stays so when the run shows the dialog
+// with all it holds; one shown again appears.
+TEST_F(Dialogs, HiddenItemsStayHiddenWhenTheDialogShows) {
+  static const DlgTemplate hidden{
+      760, "Hidden", 20, 20, 160, 60, 0,
+      {{WC_STATIC, "never shown", 101, SS_TEXT, 6, 40, 60, 8},
+       {WC_STATIC, "hidden later", 102, SS_TEXT | WS_VISIBLE, 6, 28, 60, 8},
+       {WC_BUTTON, "~OK", DID_OK, BS_PUSHBUTTON | BS_DEFAULT | WS_VISIBLE | WS_TABSTOP, 6, 6, 40, 14}}};
+  HWND dlg = createDlg(HWND_DESKTOP, client, defDlgProc, &hidden, nullptr);
+  ASSERT_NE(dlg, 0u);
+  showWindow(windowFromId(dlg, 102), false);
+  bool never = true, later = true;
+  auto look = [&] {
+    if (!isWindowVisible(dlg) || !gtk_widget_get_mapped(gtkTop(dlg))) return false;
+    never = gtk_widget_get_visible(detail::find(windowFromId(dlg, 101))->widget);
+    later = gtk_widget_get_visible(detail::find(windowFromId(dlg, 102))->widget);
+    sendDlgItemMsg(dlg, DID_OK, BM_CLICK);
+    return true;
+  };
+  EXPECT_EQ(whileRunning(look, [&] { return processDlg(dlg); }), DID_OK);
+  EXPECT_FALSE(never);
+  EXPECT_FALSE(later);
+  showWindow(windowFromId(dlg, 101), true);
+  EXPECT_TRUE(gtk_widget_get_visible(detail::find(windowFromId(dlg, 101))->widget));
+  destroyWindow(dlg);
+}
+
 TEST_F(Dialogs, KeysAndClosingEndTheRunAsPmDoes) {
   const struct {
     const char* what;

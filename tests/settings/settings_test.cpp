@@ -58,7 +58,7 @@ std::vector<std::string> expectedKeyOrder(int viewers) {
       keys.push_back("Browser" + std::to_string(i) + part);
   for (const char* k : {"LookNonConfirm", "LoadWild", "SaveWild", "ButtonBarOrder",
                         "ShowButtonBar", "ShowStatusBar", "ShowUrlBar", "ShowAnimWindow",
-                        "MarkURLText"})
+                        "MarkURLText", "MailServer"})
     keys.push_back(k);
   return keys;
 }

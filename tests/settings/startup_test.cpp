@@ -295,7 +295,7 @@ TEST_F(SettingsTest, ProgramWritesItsProfileAtFirstStartAndPlacesItsFrameFromIt)
     Program korvid(dir, {"-W2", "-F"});   // both ignored at a first start
     ASSERT_TRUE(korvid.started());
     ASSERT_TRUE(waitForProfile(profile));
-    EXPECT_EQ(storedKeys(profile).size(), 82u);   // 13 viewer rows among them
+    EXPECT_EQ(storedKeys(profile).size(), 83u);   // 13 viewer rows among them
     EXPECT_EQ(storedInt(profile, "INIVersion"), 108);
     EXPECT_EQ(storedInt(profile, "StartPresMode"), 0);
     EXPECT_EQ(storedInt(profile, "ShowHover"), 1);
