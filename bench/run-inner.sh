@@ -47,3 +47,6 @@ b=$(printf '%s\n' "${bare[@]}" | median)
 e=$(printf '%s\n' "${engine[@]}" | median)
 echo "bare WebKitGTK view: ${b} ms; engine view: ${e} ms"
 awk -v e="$e" -v b="$b" 'BEGIN { printf "engine / bare = %.3f (goal: at most 1.05)\n", e / b }'
+
+echo "== engine: text search, a step and the search from the top on 500 and 5,000 matches"
+"$build/bench/engine_find"

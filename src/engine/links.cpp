@@ -5,21 +5,30 @@
 #include "engine/view.h"
 
 namespace engine {
-namespace {
 
-constexpr const char* kLinkAt =
-    "var e = document.elementFromPoint(x, y); var a = e && e.closest('a[href],area[href]');"
+const char* const kLinkAtScript =
+    "var d = document, e = null;"
+    "for (var depth = 0; depth < 8; depth++) {"
+    "  e = d.elementFromPoint(x, y);"
+    "  if (!e || !/^I?FRAME$/.test(e.tagName)) break;"
+    "  var inner = null; try { inner = e.contentDocument; } catch (err) {}"
+    "  if (!inner) break;"
+    "  var r = e.getBoundingClientRect(); x -= r.left + e.clientLeft; y -= r.top + e.clientTop; d = inner;"
+    "}"
+    "var a = e && e.closest('a[href],area[href]');"
     "return a ? a.href : '';";
 
-// Selects match number `want` of the text (counting from 0 in document order) and returns
-// [matches, selected or -1]; window.find starts at the top when nothing is selected.
-constexpr const char* kFind =
-    "var s = getSelection(); s.removeAllRanges(); var n = 0;"
-    "while (n < 100000 && window.find(t, false, false, false)) n++;"
-    "s.removeAllRanges(); var k = want < 0 ? n - 1 : want;"
-    "if (k < 0 || k >= n) return [n, -1];"
-    "for (var i = 0; i <= k; i++) window.find(t, false, false, false);"
-    "return [n, k];";
+namespace {
+
+
+constexpr int kFindTimeoutMs = 5000;
+// Matches WebKit highlights at a search from the top, a bound on its cost; steps from a
+// match mark none.
+constexpr guint kMarkedMatches = 100;
+
+// A search from the top starts with nothing selected and the page's own frame focused,
+// where WebKit's search begins; the focused frame's selection goes by an editing command.
+constexpr const char* kFromTop = "getSelection().removeAllRanges(); window.focus(); return 0;";
 
 // A JSON string literal as text.
 std::string jsonString(const std::string& json) {
@@ -49,7 +58,70 @@ const std::string* linkUrl(View* v, const WXLinkRef* link) {
   return &v->links[link->link];
 }
 
+void foundCb(WebKitFindController*, guint, gpointer data) {
+  if (View* v = viewOfData(data)) v->findAnswered++, v->findHit = true;
+}
+
+void notFoundCb(WebKitFindController*, gpointer data) {
+  if (View* v = viewOfData(data)) v->findAnswered++, v->findHit = false;
+}
+
+// Waits for the answer to the search just asked for; false when none came in time or the
+// view has gone meanwhile.
+bool awaitFind(HWND hwnd) {
+  bool late = false;
+  guint timer = g_timeout_add(kFindTimeoutMs, [](gpointer flag) {
+    *static_cast<bool*>(flag) = true;
+    return G_SOURCE_REMOVE;
+  }, &late);
+  View* v = viewOf(hwnd);
+  while (v && v->findAnswered != v->findAsked && !late) {
+    g_main_context_iteration(nullptr, TRUE);
+    v = viewOf(hwnd);
+  }
+  if (!late) g_source_remove(timer);
+  return v && v->findAnswered == v->findAsked;
+}
+
+// One step of WebKit's search, which goes on from the page's selection: the match it
+// selected last, or where the user selected since; fromEnd starts at the top (the bottom
+// when backward). 1 when it found a match, 0 at the end, -1 without an answer.
+int findStep(HWND view, const std::string& text, bool backward, bool fromEnd) {
+  View* v = viewOf(view);
+  WebKitFindController* find = webkit_web_view_get_find_controller(v->web);
+  const guint options = WEBKIT_FIND_OPTIONS_CASE_INSENSITIVE | (backward ? WEBKIT_FIND_OPTIONS_BACKWARDS : 0);
+  if (fromEnd) {
+    webkit_web_view_execute_editing_command(v->web, "Unselect");
+    if (!runScript(v, kFromTop, nullptr) || !(v = viewOf(view))) return -1;
+    // WebKit reaches the frames after the page's own text, so from the bottom it has to
+    // wrap into them; a search from the end that fails has searched everything.
+    v->findWraps = backward;
+    v->findAsked++;
+    webkit_find_controller_search(find, text.c_str(), options | (backward ? WEBKIT_FIND_OPTIONS_WRAP_AROUND : 0),
+                                  kMarkedMatches);
+  } else if (v->findText == text && !v->findWraps) {
+    v->findAsked++;
+    if (backward) webkit_find_controller_search_previous(find);
+    else webkit_find_controller_search_next(find);
+  } else {
+    v->findWraps = false;
+    v->findAsked++;
+    webkit_find_controller_search(find, text.c_str(), options, kMarkedMatches);
+  }
+  v->findText = text;
+  if (!awaitFind(view)) return -1;
+  return viewOf(view)->findHit ? 1 : 0;
+}
+
 }  // namespace
+
+void connectFindSignals(View* v) {
+  WebKitFindController* find = webkit_web_view_get_find_controller(v->web);
+  gpointer data = dataOf(v->hwnd);
+  g_signal_connect(find, "found-text", G_CALLBACK(foundCb), data);
+  g_signal_connect(find, "failed-to-find-text", G_CALLBACK(notFoundCb), data);
+}
+
 }  // namespace engine
 
 using namespace engine;
@@ -63,7 +135,7 @@ extern "C" int32_t wxViewQueryLinkAt(HWND view, int32_t x, int32_t y, WXLinkRef*
   int height = gtk_widget_get_allocated_height(GTK_WIDGET(v->web));
   int gx = x, gy = height - 1 - y;
   // The click and the pointer that the owner has just heard of are answered at once.
-  if (!v->clickUrl.empty() && x == v->clickX && y == v->clickY) {
+  if (v->clickKnown && x == v->clickX && y == v->clickY) {
     url = v->clickUrl;
   } else if (v->hoverKnown && gx == static_cast<int>(v->motionX) && gy == static_cast<int>(v->motionY)) {
     url = v->hoverUrl;
@@ -72,7 +144,7 @@ extern "C" int32_t wxViewQueryLinkAt(HWND view, int32_t x, int32_t y, WXLinkRef*
     g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&args, "{sv}", "x", g_variant_new_int32(gx));
     g_variant_builder_add(&args, "{sv}", "y", g_variant_new_int32(gy));
-    auto json = runScript(v, kLinkAt, g_variant_builder_end(&args));
+    auto json = runScript(v, kLinkAtScript, g_variant_builder_end(&args));
     if (!json || !(v = viewOf(view))) return -1;
     url = jsonString(*json);
   }
@@ -94,22 +166,22 @@ extern "C" int32_t wxViewQueryLinkURLLen(HWND view, const WXLinkRef* link) {
   return url ? static_cast<int32_t>(std::min<size_t>(url->size(), 0xFFFF)) : 0;
 }
 
+// Only a navigation the page started has a request record: the browser passes it back to
+// resolve that navigation. A link is loaded by its address alone, so that the browser
+// loads it without reload and a link within the page shown only moves there.
 extern "C" int32_t wxViewQueryLinkRequestLen(HWND view, const WXLinkRef* link) {
   View* v = viewOf(view);
-  return v && linkUrl(v, link) ? static_cast<int32_t>(sizeof(WXLoadRequest)) : 0;
+  return v && link == WXLINK_PENDING && v->pending.id ? static_cast<int32_t>(sizeof(WXLoadRequest)) : 0;
 }
 
 extern "C" int32_t wxViewQueryLinkRequest(HWND view, const WXLinkRef* link, void* buffer, uint32_t size) {
   View* v = viewOf(view);
-  const std::string* url = v ? linkUrl(v, link) : nullptr;
-  if (!url || !buffer || !size) return -1;
+  if (!v || link != WXLINK_PENDING || !v->pending.id || !buffer || !size) return -1;
   WXLoadRequest req{};
   req.magic = WXREQUEST_MAGIC;
-  if (link == WXLINK_PENDING) {
-    req.pendingId = v->pending.id;
-    req.method = v->pending.method;
-  }
-  g_strlcpy(req.url, url->c_str(), sizeof req.url);
+  req.pendingId = v->pending.id;
+  req.method = v->pending.method;
+  g_strlcpy(req.url, v->pending.url.c_str(), sizeof req.url);
   memcpy(buffer, &req, std::min<size_t>(size, sizeof req));
   return 0;
 }
@@ -117,25 +189,20 @@ extern "C" int32_t wxViewQueryLinkRequest(HWND view, const WXLinkRef* link, void
 extern "C" int32_t wxViewFind(HWND view, int32_t backward, const WXTextPos* start, WXTextPos* found,
                               const char* text) {
   View* v = viewOf(view);
-  if (!v || !v->web || !text || !*text) return -1;
+  if (!v || !v->web || !text || !*text || !g_utf8_validate(text, -1, nullptr)) return -1;
   v->status = 0;
-  int32_t want = start ? start->match + (backward ? -1 : 1) : (backward ? -1 : 0);
-  if (start && want < 0) {
-    v->status = WXSTATUS_END;
+  const int result = findStep(view, text, backward != 0, !start);
+  if (result < 0 || !(v = viewOf(view))) return -1;
+  if (result == 0) {
+    if (!start) return -1;
+    // WebKit drops the selection at the end; the match shown there is selected again,
+    // so that the next step goes on from it instead of starting over.
+    findStep(view, text, backward == 0, true);
+    if ((v = viewOf(view))) v->status = WXSTATUS_END;
     return -1;
   }
-  GVariantBuilder args;
-  g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
-  g_variant_builder_add(&args, "{sv}", "t", g_variant_new_string(text));
-  g_variant_builder_add(&args, "{sv}", "want", g_variant_new_int32(want));
-  auto json = runScript(v, kFind, g_variant_builder_end(&args));
-  int matches = 0, selected = -1;
-  if (!json || sscanf(json->c_str(), "[%d,%d]", &matches, &selected) != 2 || !(v = viewOf(view))) return -1;
-  if (selected < 0) {
-    if (matches > 0) v->status = WXSTATUS_END;
-    return -1;
-  }
-  if (found) *found = WXTextPos{selected, 0};
+  v->findStep = start ? v->findStep + 1 : 0;
+  if (found) *found = WXTextPos{v->findStep, 0};
   return 0;
 }
 

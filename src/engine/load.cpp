@@ -22,8 +22,6 @@ std::string named(const std::string& text, const std::string& name) {
 
 namespace {
 
-gpointer dataOf(HWND hwnd) { return GUINT_TO_POINTER(hwnd); }
-View* viewOfData(gpointer data) { return viewOf(GPOINTER_TO_UINT(data)); }
 
 bool startsWith(const std::string& s, const char* prefix) {
   return g_ascii_strncasecmp(s.c_str(), prefix, strlen(prefix)) == 0;
@@ -102,8 +100,10 @@ void loadChangedCb(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
       v->pageSerial++;
       v->title.clear();
       v->links.clear();
+      v->clickKnown = false;
       v->clickUrl.clear();
       v->hoverKnown = false;
+      v->findText.clear();
       break;
     case WEBKIT_LOAD_FINISHED:
       if (v->started) finishedCb(v);
@@ -173,16 +173,6 @@ void resourceStartedCb(WebKitWebView* web, WebKitWebResource* resource, WebKitUR
 
 // ---- Navigation held for the browser ----
 
-void reportClick(View* v, const std::string& uri, int button) {
-  v->clickUrl = uri;
-  int height = gtk_widget_get_allocated_height(GTK_WIDGET(v->web));
-  v->clickX = static_cast<int32_t>(v->pressX);
-  v->clickY = height - 1 - static_cast<int32_t>(v->pressY);
-  WXClick click{static_cast<uint16_t>(button <= 1 ? WXCLICK_LINK : WXCLICK_NOFOLLOW), 0,
-                static_cast<int16_t>(v->clickX), static_cast<int16_t>(v->clickY)};
-  notifyOwner(v, WXM_CLICKED, reinterpret_cast<pm::MPARAM>(&click));
-}
-
 void keepPending(View* v, WebKitPolicyDecision* decision, const std::string& uri, int32_t method) {
   dropPending(v);
   v->pending = Pending{decision, uri, method, v->nextPendingId++};
@@ -195,7 +185,6 @@ struct FrameProbe {
   std::string uri;
   int32_t method;
   bool link;
-  int button;
 };
 
 // Whether a click or a form belongs to a subframe, asked of the main frame in the engine's
@@ -224,7 +213,7 @@ void frameProbeCb(GObject* source, GAsyncResult* res, gpointer data) {
   } else if (probe->link) {
     webkit_policy_decision_ignore(probe->decision);
     g_object_unref(probe->decision);
-    reportClick(v, probe->uri, probe->button);
+    reportClick(v, probe->uri, WXCLICK_LINK);
   } else {
     keepPending(v, probe->decision, probe->uri, probe->method);
   }
@@ -237,20 +226,25 @@ gboolean navigationDecision(View* v, WebKitPolicyDecision* decision, bool newWin
   WebKitURIRequest* request = webkit_navigation_action_get_request(action);
   std::string uri = webkit_uri_request_get_uri(request);
   int button = static_cast<int>(webkit_navigation_action_get_mouse_button(action));
+  auto type = webkit_navigation_action_get_navigation_type(action);
+  bool link = type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+  // The other buttons' clicks on links were told at the press: they are never followed.
+  if (link && button > 1) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
   if (newWindow) {
     webkit_policy_decision_ignore(decision);
-    reportClick(v, uri, button);
+    reportClick(v, uri, WXCLICK_LINK);
     return TRUE;
   }
   if (webkit_navigation_action_is_redirect(action)) return FALSE;
   if (v->loading && v->mainAllowed && normalizeUrl(uri) == v->expected) return FALSE;
-  auto type = webkit_navigation_action_get_navigation_type(action);
-  bool link = type == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
   if (!link && type != WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED && type != WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED)
     return FALSE;   // scripts and refreshes of the main frame are caught at their response
   const char* method = webkit_uri_request_get_http_method(request);
   auto* probe = new FrameProbe{v->hwnd, WEBKIT_POLICY_DECISION(g_object_ref(decision)), uri,
-                               method && !strcmp(method, "POST") ? 1 : 0, link, button};
+                               method && !strcmp(method, "POST") ? 1 : 0, link};
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&args, "{sv}", "u", g_variant_new_string(uri.c_str()));
@@ -260,6 +254,16 @@ gboolean navigationDecision(View* v, WebKitPolicyDecision* decision, bool newWin
   webkit_web_view_call_async_javascript_function(v->web, kFrameProbe, -1, g_variant_builder_end(&args),
                                                  "korvid", nullptr, nullptr, frameProbeCb, probe);
   return TRUE;
+}
+
+// A window the page opens on the user's click or key is a link for the browser to follow,
+// as one to a new window is; no window is made. One the page opens by itself stays closed.
+GtkWidget* createCb(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  View* v = viewOfData(data);
+  if (!v || !webkit_navigation_action_is_user_gesture(action)) return nullptr;
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (uri && *uri && strcmp(uri, "about:blank") != 0) reportClick(v, uri, WXCLICK_LINK);
+  return nullptr;
 }
 
 const Viewer* viewerFor(const View* v, const std::string& mime, const std::string& uri) {
@@ -493,6 +497,18 @@ void downloadFailedCb(WebKitDownload* download, GError* error, gpointer) {
   if (st->error.empty() && !st->cancelled) st->error = named(std::string(error->message) + ".", webkit_uri_request_get_uri(webkit_download_get_request(download)));
 }
 
+// WebKit finishes a download whose connection ended before the announced length as if
+// it were whole. A body of another coding arrives decoded, of another length.
+bool cutShort(WebKitDownload* download) {
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  guint64 announced = response ? webkit_uri_response_get_content_length(response) : 0;
+  if (!announced) return false;
+  SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+  const char* coding = headers ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
+  if (coding && g_ascii_strcasecmp(coding, "identity") != 0) return false;
+  return webkit_download_get_received_data_length(download) < announced;
+}
+
 // "finished" follows "failed" too, so the end is dealt with here once.
 void downloadFinishedCb(WebKitDownload* download, gpointer data) {
   auto* st = static_cast<DownloadState*>(g_object_get_data(G_OBJECT(download), "korvid-download"));
@@ -506,6 +522,10 @@ void downloadFinishedCb(WebKitDownload* download, gpointer data) {
   if (result == 0 && code >= 400) {
     result = -1;
     st->error = named("The server answered " + std::to_string(code) + ".", webkit_uri_response_get_uri(response));
+  }
+  if (result == 0 && cutShort(download)) {
+    result = -1;
+    st->error = named("The connection ended before the whole document arrived.", webkit_uri_response_get_uri(response));
   }
   if (result == 0) {
     bool ok = st->job.kind == DownloadJob::Viewer ? startViewer(st) : placeFile(st);
@@ -593,6 +613,7 @@ void connectLoadSignals(View* v) {
   g_signal_connect(v->web, "load-changed", G_CALLBACK(loadChangedCb), data);
   g_signal_connect(v->web, "load-failed", G_CALLBACK(loadFailedCb), data);
   g_signal_connect(v->web, "decide-policy", G_CALLBACK(decidePolicyCb), data);
+  g_signal_connect(v->web, "create", G_CALLBACK(createCb), data);
   g_signal_connect(v->web, "notify::estimated-load-progress", G_CALLBACK(progressCb), data);
   g_signal_connect(v->web, "resource-load-started", G_CALLBACK(resourceStartedCb), data);
   g_signal_connect(v->context, "download-started", G_CALLBACK(downloadStartedCb), data);
@@ -706,21 +727,51 @@ void followPending(View* v) {
   }
 }
 
+// The element a fragment names, brought into view in the engine's own script world.
+constexpr const char* kShowPlace =
+    "var name = f; try { name = decodeURIComponent(f); } catch (e) {}"
+    "var e = name ? document.getElementById(name) || document.getElementsByName(name)[0] : null;"
+    "if (e) e.scrollIntoView(); else if (!name || name.toLowerCase() === 'top') scrollTo(0, 0);"
+    "return 0;";
+
+// WebKit moves to another place of the page shown by itself, but would fetch the page
+// again for the place it already shows; that one is scrolled to here.
+void moveWithinPage(View* v, const std::string& address, const std::string& shown) {
+  const std::string place = address.substr(address.find('#') + 1);
+  const size_t at = shown.find('#');
+  if (at == std::string::npos || shown.compare(at + 1, std::string::npos, place) != 0) {
+    webkit_web_view_load_uri(v->web, address.c_str());
+    return;
+  }
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&args, "{sv}", "f", g_variant_new_string(place.c_str()));
+  webkit_web_view_call_async_javascript_function(v->web, kShowPlace, -1, g_variant_builder_end(&args), "korvid",
+                                                 nullptr, nullptr, nullptr, nullptr);
+}
+
 void loadAddress(View* v, const std::string& address, bool reload) {
   dropPending(v);
-  bool fragmentOnly = !reload && sameDocument(v, address);
+  // A place within the page shown is only moved to, even with reload asked for: a fetch
+  // would send a form again. Reload of the page shown itself, at its place, reloads it.
+  const char* uri = webkit_web_view_get_uri(v->web);
+  const std::string shown = uri ? uri : "";
+  bool fragmentOnly = sameDocument(v, address) && !(reload && address == shown);
   beginLoad(v, address);
   if (!g_uri_peek_scheme(address.c_str())) {
     endLoadLater(v, -1, named("The address is not valid.", address));
     return;
   }
-  const char* current = webkit_web_view_get_uri(v->web);
-  if (reload && current && normalizeUrl(current) == v->expected) webkit_web_view_reload(v->web);
+  if (fragmentOnly) {
+    // Nothing is loaded, so nothing else would end it.
+    moveWithinPage(v, address, shown);
+    endLoadLater(v, 0, "");
+    return;
+  }
+  if (reload && !shown.empty() && normalizeUrl(shown) == v->expected) webkit_web_view_reload(v->web);
   else webkit_web_view_load_uri(v->web, address.c_str());
   // WebKit's own form of the address (escapes, a path of its own) is what its requests carry.
   if (const char* asked = webkit_web_view_get_uri(v->web)) v->expected = normalizeUrl(asked);
-  // A move within the page shown loads nothing, so nothing else would end it.
-  if (fragmentOnly) endLoadLater(v, 0, "");
 }
 
 }  // namespace

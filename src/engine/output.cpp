@@ -61,6 +61,8 @@ bool folderWritable(const std::string& file) {
   return ok && !g_file_test(file.c_str(), G_FILE_TEST_IS_DIR);
 }
 
+// The job's record lives as long as its operation; only the first "finished" ends the job,
+// since WebKit may send more than one.
 struct PrintState {
   HWND hwnd;
   std::string error;
@@ -72,11 +74,11 @@ void printFailedCb(WebKitPrintOperation*, GError* error, gpointer data) {
 
 void printFinishedCb(WebKitPrintOperation* op, gpointer data) {
   auto* st = static_cast<PrintState*>(data);
+  g_signal_handlers_disconnect_by_data(op, st);
   if (View* v = viewOf(st->hwnd)) {
     if (!st->error.empty()) notifyOwner(v, WXM_ERROR, keepMessage(v, "The document cannot be printed: " + st->error + "."));
     notifyOwner(v, WXM_PRINTDONE, 0);
   }
-  delete st;
   g_object_unref(op);
 }
 
@@ -118,6 +120,7 @@ extern "C" int32_t wxViewPrint(HWND view, const WXPrintJob* job, uint32_t size) 
   webkit_print_operation_set_print_settings(op, settings);
   g_object_unref(settings);
   auto* st = new PrintState{view, {}};
+  g_object_set_data_full(G_OBJECT(op), "korvid-print", st, [](gpointer p) { delete static_cast<PrintState*>(p); });
   g_signal_connect(op, "failed", G_CALLBACK(printFailedCb), st);
   g_signal_connect(op, "finished", G_CALLBACK(printFinishedCb), st);
   webkit_print_operation_print(op);

@@ -14,8 +14,6 @@ constexpr const char* kDocClass = "WXDocWC";
 constexpr const char* kScriptWorld = "korvid";
 constexpr int kScriptTimeoutMs = 5000;
 
-gpointer dataOf(HWND hwnd) { return GUINT_TO_POINTER(hwnd); }
-View* viewOfData(gpointer data) { return viewOf(GPOINTER_TO_UINT(data)); }
 
 // GDK coordinates of the web view as the document area's, origin bottom left.
 pm::MPARAM docPoint(View* v, double x, double y) {
@@ -23,8 +21,38 @@ pm::MPARAM docPoint(View* v, double x, double y) {
   return pm::mpFrom2Short(static_cast<int>(x), height - 1 - static_cast<int>(y));
 }
 
+struct PressProbe {
+  HWND hwnd;
+  uint32_t press;
+};
+
+void pressLinkCb(GObject* source, GAsyncResult* res, gpointer data) {
+  auto* probe = static_cast<PressProbe*>(data);
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), res, nullptr);
+  View* v = viewOf(probe->hwnd);
+  if (v && v->presses == probe->press && v->pressReported != probe->press) {
+    char* link = value && jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+    v->pressReported = probe->press;
+    reportClick(v, link ? link : "", WXCLICK_NOFOLLOW);
+    g_free(link);
+  }
+  if (value) g_object_unref(value);
+  delete probe;
+}
+
+// Every press in the page is told with the link under it, looked up before WebKit handles
+// the press; a link to follow comes once more as its navigation.
 gboolean buttonPressCb(GtkWidget*, GdkEventButton* ev, gpointer data) {
-  if (View* v = viewOfData(data)) v->pressX = ev->x, v->pressY = ev->y;
+  View* v = viewOfData(data);
+  if (!v) return FALSE;
+  v->pressX = ev->x, v->pressY = ev->y;
+  if (ev->type != GDK_BUTTON_PRESS) return FALSE;
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&args, "{sv}", "x", g_variant_new_int32(static_cast<int>(ev->x)));
+  g_variant_builder_add(&args, "{sv}", "y", g_variant_new_int32(static_cast<int>(ev->y)));
+  webkit_web_view_call_async_javascript_function(v->web, kLinkAtScript, -1, g_variant_builder_end(&args), kScriptWorld,
+                                                 nullptr, nullptr, pressLinkCb, new PressProbe{v->hwnd, ++v->presses});
   return FALSE;
 }
 
@@ -59,10 +87,17 @@ gboolean scrollCb(GtkWidget*, GdkEventScroll* ev, gpointer data) {
 }
 
 // The page's own menu never shows: the document area gets the request instead.
-gboolean contextMenuCb(WebKitWebView*, WebKitContextMenu*, GdkEvent* ev, WebKitHitTestResult*,
+gboolean contextMenuCb(WebKitWebView*, WebKitContextMenu*, GdkEvent* ev, WebKitHitTestResult* hit,
                        gpointer data) {
   View* v = viewOfData(data);
   if (!v) return TRUE;
+  // The press that asks for the menu is told first, with the link WebKit found there.
+  if (v->pressReported != v->presses) {
+    v->pressReported = v->presses;
+    const char* link = webkit_hit_test_result_context_is_link(hit) ? webkit_hit_test_result_get_link_uri(hit) : nullptr;
+    reportClick(v, link ? link : "", WXCLICK_NOFOLLOW);
+    if (!(v = viewOfData(data))) return TRUE;
+  }
   double x = v->pressX, y = v->pressY;
   if (ev) gdk_event_get_coords(ev, &x, &y);
   pm::sendMsg(v->doc, pm::WM_CONTEXTMENU, docPoint(v, x, y), pm::mpFrom2Short(0, 1));
@@ -166,6 +201,7 @@ void viewDestroy(View* v) {
     g_clear_object(&v->hereDownload);
   }
   g_signal_handlers_disconnect_by_data(v->web, data);
+  g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(v->web), data);
   g_signal_handlers_disconnect_by_data(v->context, data);
   g_signal_handlers_disconnect_by_data(v->content, data);
   webkit_web_view_stop_loading(v->web);
@@ -298,8 +334,19 @@ WebKitWebView* webOf(View* v) {
   gtk_widget_show(GTK_WIDGET(v->web));
   connectInputSignals(v);
   connectLoadSignals(v);
+  connectFindSignals(v);
   applyOptions(v);
   return v->web;
+}
+
+void reportClick(View* v, const std::string& link, uint16_t kind) {
+  v->clickKnown = true;
+  v->clickUrl = link;
+  int height = gtk_widget_get_allocated_height(GTK_WIDGET(v->web));
+  v->clickX = static_cast<int32_t>(v->pressX);
+  v->clickY = height - 1 - static_cast<int32_t>(v->pressY);
+  WXClick click{kind, 0, static_cast<int16_t>(v->clickX), static_cast<int16_t>(v->clickY)};
+  notifyOwner(v, WXM_CLICKED, reinterpret_cast<pm::MPARAM>(&click));
 }
 
 pm::MRESULT notifyOwner(View* v, uint32_t msg, pm::MPARAM mp2) {

@@ -82,10 +82,13 @@ struct View : pm::detail::Extension {
 
   // Input on the document area, in GDK coordinates.
   double pressX = -1, pressY = -1;
+  uint32_t presses = 0;               // button presses in the page so far
+  uint32_t pressReported = 0;         // the last of them that WXM_CLICKED told
   double motionX = -1, motionY = -1;
   std::string hoverUrl;               // link under the pointer at the last motion
   bool hoverKnown = false;
-  std::string clickUrl;               // link of the last click
+  bool clickKnown = false;            // the last click was reported, with clickUrl
+  std::string clickUrl;               // link of the last click, empty when none
   int32_t clickX = -1, clickY = -1;   // in document area coordinates
 
   // Links handed out for the page shown.
@@ -94,6 +97,13 @@ struct View : pm::detail::Extension {
 
   std::vector<std::pair<intptr_t, std::string>> messages;
   intptr_t nextMessage = 1;
+
+  // Text search: what WebKit's find controller holds, and its answers as they come.
+  std::string findText;               // the text it searches on from the match shown; empty: none
+  bool findWraps = false;             // it holds the wrapping of a backward search from the bottom
+  int32_t findStep = 0;
+  uint32_t findAsked = 0, findAnswered = 0;
+  bool findHit = false;               // the last answer
   int32_t status = 0;
 
   WXProgress progress[WXPROGRESS_RECORDS] = {};
@@ -114,10 +124,15 @@ struct View : pm::detail::Extension {
 
 // The view record of a view window; nullptr for other windows and once it is gone.
 View* viewOf(HWND hwnd);
+// Signal handlers get the view's window handle, so that a view gone meanwhile is seen.
+inline gpointer dataOf(HWND hwnd) { return GUINT_TO_POINTER(hwnd); }
+inline View* viewOfData(gpointer data) { return viewOf(GPOINTER_TO_UINT(data)); }
 // The web view, made with the engine's own website data in the cache folder on first use.
 WebKitWebView* webOf(View* v);
 // Sends a notification to the view's owner.
 pm::MRESULT notifyOwner(View* v, uint32_t msg, pm::MPARAM mp2);
+// WXM_CLICKED of the kind for the last press, with the link under it (empty: none).
+void reportClick(View* v, const std::string& link, uint16_t kind);
 // Keeps a text for wxViewQueryMessage and returns its reference.
 intptr_t keepMessage(View* v, const std::string& text);
 // Runs a script function body in the engine's own script world with named arguments (a
@@ -148,6 +163,11 @@ std::string fileToReplace(const std::string& name, int* existingMode);
 // options.cpp
 void applyOptions(View* v);
 void applyCursor(View* v);
+// links.cpp
+void connectFindSignals(View* v);
+// Script arguments x, y (viewport coordinates) → the address of the link there, or "";
+// it looks into the frames of the page's origin.
+extern const char* const kLinkAtScript;
 // anim.cpp
 void sendAnimation(View* v);
 

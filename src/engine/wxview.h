@@ -26,7 +26,9 @@ enum {
   WXM_ANIMFRAME = 5604      // mp2: HBITMAP of the next frame, owned by the receiver
 };
 
-// Click kinds of WXClick.
+// Click kinds of WXClick: every press of a button in the page comes as NOFOLLOW, with the
+// link under it if any (wxViewQueryLinkAt at x, y); a link to follow, clicked or opened as
+// a window on a click, comes once more as LINK.
 enum { WXCLICK_LINK = 1, WXCLICK_NOFOLLOW = 2 };
 typedef struct WXClick {
   uint16_t kind;
@@ -42,8 +44,8 @@ typedef struct WXInitData {
 } WXInitData;
 
 // A load request. The browser fills only the scroll position and the prepared mail text;
-// a record that the engine hands out for a link is passed back unchanged apart from the
-// position.
+// a record that the engine hands out for the navigation pending is passed back unchanged
+// apart from the position.
 typedef struct WXLoadRequest {
   uint32_t magic;           // WXREQUEST_MAGIC in records of the engine
   uint32_t pendingId;       // the navigation the record stands for
@@ -65,9 +67,9 @@ typedef struct WXLinkRef {
 // The link reference of the navigation pending with WXM_FOLLOWPENDING.
 #define WXLINK_PENDING ((const WXLinkRef*)(intptr_t)-1)
 
-// A match of wxViewFind: its number in document order.
+// A match of wxViewFind: the steps taken to it since the search from the top.
 typedef struct WXTextPos {
-  int32_t match;
+  int32_t step;
   int32_t reserved;
 } WXTextPos;
 
@@ -136,8 +138,9 @@ typedef struct WXExtensionRec {
 uint16_t wxQueryVersion(void);   // WebKit's major version in the high byte, minor in the low
 // Starts a load that ends with WXM_LOADDONE (once). An address is cut to 255 characters.
 // request: nullptr; one of the browser with a scroll position restored after the load
-// (and for "mailto:" a prepared text); or one the engine handed out for a link, which
-// resolves the navigation pending with WXM_FOLLOWPENDING. reload 1 reloads the page shown.
+// (and for "mailto:" a prepared text); or one the engine handed out, which resolves the
+// navigation pending with WXM_FOLLOWPENDING. reload 1 reloads the page shown; a place
+// within the page shown is only moved to, whatever reload says.
 int32_t wxViewLoadURL(pm::HWND view, const char* url, int32_t reload, const WXLoadRequest* request);
 int32_t wxViewQueryBusy(pm::HWND view);   // 1 from wxViewLoadURL until its WXM_LOADDONE
 // Saves the page shown from WebKit's copy, any other address by downloading it; the end
@@ -147,16 +150,19 @@ int32_t wxViewStop(pm::HWND view);        // the load under way ends with WXM_LO
 // Prints the page shown on the job's queue; WXM_PRINTDONE at the end, after a WXM_ERROR
 // when the job failed.
 int32_t wxViewPrint(pm::HWND view, const WXPrintJob* job, uint32_t size);
-// Marks the next match after start (before it when backward) or, without start, the first
-// (the last when backward); -1 when there is none, see wxViewQueryStatus.
+// Selects and shows the first match (the last when backward) in the page and its frames,
+// or with start the next match after the one shown (before it when backward), ignoring
+// case; one step of WebKit's search each call. -1 when there is none, see wxViewQueryStatus.
 int32_t wxViewFind(pm::HWND view, int32_t backward, const WXTextPos* start, WXTextPos* found,
                    const char* text);
-int32_t wxViewQueryStatus(pm::HWND view);   // WXSTATUS_END after a search ran past the end
+// WXSTATUS_END after a search from a match ran past the end; 0 after a search from the top.
+int32_t wxViewQueryStatus(pm::HWND view);
 // Links: x, y in document area coordinates; the reference stays valid while the page is
 // shown. WXLINK_PENDING names the navigation of the last WXM_FOLLOWPENDING.
 int32_t wxViewQueryLinkAt(pm::HWND view, int32_t x, int32_t y, WXLinkRef* link);
 int32_t wxViewQueryLinkURL(pm::HWND view, const WXLinkRef* link, char* buffer, uint32_t size);
 int32_t wxViewQueryLinkURLLen(pm::HWND view, const WXLinkRef* link);       // 0 = none
+// Only the navigation pending (WXLINK_PENDING) has a request record; links have none.
 int32_t wxViewQueryLinkRequest(pm::HWND view, const WXLinkRef* link, void* buffer, uint32_t size);
 int32_t wxViewQueryLinkRequestLen(pm::HWND view, const WXLinkRef* link);   // 0 = none
 int32_t wxViewQueryURL(pm::HWND view, char* buffer, uint32_t size);     // empty before a page

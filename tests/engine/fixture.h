@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/server.h"
+#include "support/server.h"
 #include "engine/view.h"
 #include "engine/wxview.h"
 

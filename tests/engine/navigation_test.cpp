@@ -20,7 +20,10 @@ TEST_F(EngineNavigation, LinkClickIsReportedAndNotFollowed) {
   ASSERT_EQ(load(fileUrl("page.html")), 0);
   notes.clear();
   click(60, 35);
-  ASSERT_TRUE(pumpUntil([&] { return count(WXM_CLICKED) == 1; }, 3000));
+  ASSERT_TRUE(pumpUntil([&] { return count(WXM_CLICKED) == 2; }, 3000));
+  // The press first, as every click; then the link to follow.
+  EXPECT_EQ(notes[std::find_if(notes.begin(), notes.end(), [](const Note& n) { return n.msg == WXM_CLICKED; }) -
+                  notes.begin()].click.kind, WXCLICK_NOFOLLOW);
   const WXClick c = last(WXM_CLICKED)->click;
   EXPECT_EQ(c.kind, WXCLICK_LINK);
   EXPECT_EQ(c.x, 60);
@@ -35,11 +38,90 @@ TEST_F(EngineNavigation, LinkClickIsReportedAndNotFollowed) {
   ASSERT_EQ(wxViewQueryLinkURL(view, &link, url, sizeof url), 0);
   EXPECT_EQ(std::string(url), fileUrl("second.html"));
   EXPECT_EQ(wxViewQueryLinkURLLen(view, &link), static_cast<int32_t>(strlen(url)));
-  ASSERT_EQ(wxViewQueryLinkRequestLen(view, &link), 296);
+  // A link has no request record: the browser loads its address.
+  EXPECT_EQ(wxViewQueryLinkRequestLen(view, &link), 0);
   WXLoadRequest req{};
-  ASSERT_EQ(wxViewQueryLinkRequest(view, &link, &req, sizeof req), 0);
-  EXPECT_EQ(load(url, 1, &req), 0);
+  EXPECT_EQ(wxViewQueryLinkRequest(view, &link, &req, sizeof req), -1);
+  EXPECT_EQ(load(url), 0);
   EXPECT_EQ(currentUrl(), fileUrl("second.html"));
+}
+
+// Every click in the page tells where it was and the link under it, if any, so that the
+// page's popup knows the link of the last click; only a link followed comes as kind 1.
+TEST_F(EngineNavigation, EveryClickIsReportedWithTheLinkUnderIt) {
+  server->set("/framed-link", Answer{"text/html", "<body style='margin:0'>"
+                                                 "<p style='position:absolute;top:100px'>plain</p>"
+                                                 "<iframe style='position:absolute;left:300px;top:0;border:0' "
+                                                 "srcdoc=\"<body style='margin:0'><a href='/inner' style='display:block;"
+                                                 "width:200px;height:40px'>Inner</a></body>\"></iframe></body>"});
+  ASSERT_EQ(load(server->url("/framed-link")), 0);
+  ASSERT_TRUE(pumpUntil([&] { return script("return frames[0].document.readyState;") == "\"complete\""; }, 3000));
+  static pm::WndProc previous = nullptr;
+  previous = pm::subclassWindow(pm::queryWindow(view, pm::QW_TOP),
+                                [](pm::HWND h, uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp2) -> pm::MRESULT {
+                                  if (msg == pm::WM_CONTEXTMENU) notes.push_back(Note{msg, 0});
+                                  return previous(h, msg, mp1, mp2);
+                                });
+  const struct {
+    double x, y;
+    int button;
+    std::string link;
+  } cases[] = {
+      {20, 110, 1, ""},                        // off any link
+      {320, 20, 2, server->url("/inner")},     // a link of a frame, middle button
+      {20, 110, 3, ""},                        // the right button after the middle one
+      {330, 25, 3, server->url("/inner")},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + " button " + std::to_string(c.button));
+    notes.clear();
+    click(c.x, c.y, c.button);
+    ASSERT_TRUE(pumpUntil([&] { return count(WXM_CLICKED) > 0; }, 3000));
+    pumpFor(200);
+    ASSERT_EQ(count(WXM_CLICKED), 1);
+    const WXClick k = last(WXM_CLICKED)->click;
+    EXPECT_EQ(k.kind, WXCLICK_NOFOLLOW);
+    EXPECT_EQ(k.x, static_cast<int>(c.x));
+    EXPECT_EQ(k.y, 600 - 1 - static_cast<int>(c.y));
+    WXLinkRef link{};
+    char url[256] = "";
+    if (wxViewQueryLinkAt(view, k.x, k.y, &link) == 0) wxViewQueryLinkURL(view, &link, url, sizeof url);
+    EXPECT_EQ(std::string(url), c.link);
+    EXPECT_EQ(link.link == -1, c.link.empty());
+    // The right button's report comes before the page's menu is asked for.
+    if (c.button == 3) {
+      auto at = [&](uint32_t msg) {
+        return std::find_if(notes.begin(), notes.end(), [msg](const Note& n) { return n.msg == msg; }) - notes.begin();
+      };
+      ASSERT_EQ(count(pm::WM_CONTEXTMENU), 1);
+      EXPECT_LT(at(WXM_CLICKED), at(pm::WM_CONTEXTMENU));
+    }
+  }
+  EXPECT_EQ(server->hits("/inner"), 0);
+}
+
+// A window the page opens on a click reaches the browser as a link to follow, as a link to
+// a new window does; one it opens by itself stays closed.
+TEST_F(EngineNavigation, WindowOpenedOnAClickIsALinkToFollow) {
+  server->set("/opener", Answer{"text/html", "<body style='margin:0'><script>window.open('/popup');</script>"
+                                             "<button onclick=\"window.open('/opened')\" style='position:absolute;"
+                                             "left:0;top:0;width:200px;height:80px'>Open</button></body>"});
+  ASSERT_EQ(load(server->url("/opener")), 0);
+  pumpFor(200);
+  EXPECT_EQ(count(WXM_CLICKED), 0);
+  notes.clear();
+  click(50, 40);
+  ASSERT_TRUE(pumpUntil([&] { return count(WXM_CLICKED) == 2; }, 3000));
+  const WXClick c = last(WXM_CLICKED)->click;
+  EXPECT_EQ(c.kind, WXCLICK_LINK);
+  WXLinkRef link{};
+  ASSERT_EQ(wxViewQueryLinkAt(view, c.x, c.y, &link), 0);
+  char url[256];
+  ASSERT_EQ(wxViewQueryLinkURL(view, &link, url, sizeof url), 0);
+  EXPECT_EQ(std::string(url), server->url("/opened"));
+  EXPECT_EQ(server->hits("/opened"), 0);
+  EXPECT_EQ(server->hits("/popup"), 0);
+  EXPECT_EQ(currentUrl(), server->url("/opener"));
 }
 
 TEST_F(EngineNavigation, LinkAtAnyPointAndNowhere) {
@@ -87,6 +169,60 @@ TEST_F(EngineNavigation, FormPostIsPendingThenSentOnceByTheBrowser) {
   char title[256];
   wxViewQueryTitle(view, title, sizeof title);
   EXPECT_STREQ(title, "posted");
+}
+
+// A link within the page shown scrolls to its place and fetches nothing, here on the result
+// of a form post, which a fetch would send again.
+TEST_F(EngineNavigation, FragmentLinkMovesWithinThePageAndSendsNothing) {
+  server->set("/form2", Answer{"text/html",
+                               "<body style='margin:0'><form method=post action='/post2'>"
+                               "<input type=hidden name=n value=1>"
+                               "<button style='position:absolute;left:0;top:0;width:200px;height:80px'>Go</button>"
+                               "</form></body>"});
+  server->set("/post2", Answer{"text/html", "<title>posted</title><body style='margin:0'>"
+                                            "<a href='#sec' style='position:absolute;left:0;top:0;width:200px;"
+                                            "height:40px'>Down</a><div style='height:4000px'></div>"
+                                            "<p id=sec>Section</p><p id=other>Other</p></body>"});
+  ASSERT_EQ(load(server->url("/form2")), 0);
+  notes.clear();
+  click(50, 40);
+  ASSERT_TRUE(pumpUntil([&] { return count(WXM_FOLLOWPENDING) == 1; }, 3000));
+  WXLoadRequest req{};
+  ASSERT_EQ(wxViewQueryLinkRequestLen(view, WXLINK_PENDING), 296);
+  ASSERT_EQ(wxViewQueryLinkRequest(view, WXLINK_PENDING, &req, sizeof req), 0);
+  ASSERT_EQ(load(server->url("/post2"), 1, &req), 0);
+  ASSERT_EQ(server->hits("/post2"), 1);
+  auto scrollY = [&] {
+    WXLoadRequest pos{};
+    return wxViewQueryDocPos(view, &pos) == 0 ? pos.scrollY : -1;
+  };
+  // Twice, as the browser follows a click: a link carries no request record of its own.
+  for (int i = 0; i < 2; i++) {
+    SCOPED_TRACE(i);
+    script("scrollTo(0, 0); return 0;");
+    notes.clear();
+    click(50, 20);
+    ASSERT_TRUE(pumpUntil([&] { return count(WXM_CLICKED) > 0 && last(WXM_CLICKED)->click.kind == WXCLICK_LINK; }, 3000));
+    const WXClick c = last(WXM_CLICKED)->click;
+    WXLinkRef link{};
+    ASSERT_EQ(wxViewQueryLinkAt(view, c.x, c.y, &link), 0);
+    char url[256];
+    ASSERT_EQ(wxViewQueryLinkURL(view, &link, url, sizeof url), 0);
+    EXPECT_EQ(std::string(url), server->url("/post2#sec"));
+    EXPECT_EQ(wxViewQueryLinkRequestLen(view, &link), 0);
+    EXPECT_EQ(load(url), 0);
+    EXPECT_GT(scrollY(), 3000);
+    EXPECT_EQ(server->hits("/post2"), 1);
+  }
+  // Whatever the reload flag says.
+  script("scrollTo(0, 0); return 0;");
+  EXPECT_EQ(load(server->url("/post2#other"), 1), 0);
+  EXPECT_GT(scrollY(), 3000);
+  EXPECT_EQ(currentUrl(), server->url("/post2#other"));
+  EXPECT_EQ(server->hits("/post2"), 1);
+  // The page shown itself reloads, as the browser's Reload asks.
+  EXPECT_EQ(load(currentUrl(), 1), 0);
+  EXPECT_EQ(server->hits("/post2"), 2);
 }
 
 TEST_F(EngineNavigation, ScriptNavigationIsPending) {

@@ -87,6 +87,16 @@ TEST_F(EngineOutput, FailedDownloadEndsWithMinusOneAndNoFile) {
   }
 }
 
+// What the folder holds besides the engine's cache.
+std::vector<std::string> entries(const std::string& dir) {
+  std::vector<std::string> names;
+  GDir* d = g_dir_open(dir.c_str(), 0, nullptr);
+  while (const char* name = d ? g_dir_read_name(d) : nullptr)
+    if (strcmp(name, "cache")) names.push_back(name);
+  if (d) g_dir_close(d);
+  return names;
+}
+
 class CurrentFolder {
  public:
   explicit CurrentFolder(const std::string& dir) : old_(g_get_current_dir()) {
@@ -125,6 +135,36 @@ TEST_F(EngineOutput, UnknownTypeAsksAndSavesUnderAFreeName) {
   char url[256];
   wxViewQueryURL(view, url, sizeof url);
   EXPECT_EQ(std::string(url), fileUrl("page.html"));
+}
+
+// A body that ends before its announced length is no document: the download fails, with
+// its message, and leaves no file, whether saved as or into the current folder.
+TEST_F(EngineOutput, DownloadCutShortFailsAndLeavesNoFile) {
+  server->set("/cut.bin", Answer{"application/octet-stream", std::string(20000, 'c'), 200, "", 0, 8000, true});
+  server->set("/cut.foo", Answer{"application/x-foo", std::string(20000, 'c'), 200, "", 0, 8000, true});
+  ASSERT_EQ(load(fileUrl("page.html")), 0);
+  CurrentFolder here(folder);
+  notes.clear();
+  ASSERT_EQ(wxViewSaveURL(view, server->url("/cut.bin").c_str(), (folder + "/cut.bin").c_str(), 0, 0), 0);
+  EXPECT_EQ(waitDone(), -1);
+  ASSERT_EQ(count(WXM_ERROR), 1);
+  EXPECT_NE(last(WXM_ERROR)->text.find(server->url("/cut.bin")), std::string::npos) << last(WXM_ERROR)->text;
+  EXPECT_EQ(entries(folder), std::vector<std::string>{});
+  downloadAnswer = 1;
+  EXPECT_EQ(load(server->url("/cut.foo")), -1);
+  ASSERT_EQ(count(WXM_ERROR), 1);
+  EXPECT_NE(last(WXM_ERROR)->text.find(server->url("/cut.foo")), std::string::npos) << last(WXM_ERROR)->text;
+  EXPECT_EQ(entries(folder), std::vector<std::string>{});
+  // A compressed body arrives at another length than the one announced, here a shorter.
+  std::string noise;
+  for (int i = 0; i < 20000; i++) noise += static_cast<char>(g_random_int());
+  Answer coded{"application/octet-stream", noise};
+  coded.gzip = true;
+  server->set("/coded.bin", coded);
+  notes.clear();
+  ASSERT_EQ(wxViewSaveURL(view, server->url("/coded.bin").c_str(), (folder + "/coded.bin").c_str(), 0, 0), 0);
+  EXPECT_EQ(waitDone(), 0);
+  EXPECT_EQ(readFile(folder + "/coded.bin"), noise);
 }
 
 TEST_F(EngineOutput, RefusedDownloadSavesNothing) {

@@ -9,35 +9,84 @@ namespace {
 
 class EnginePage : public EngineTest {};
 
-TEST_F(EnginePage, FindWalksTheMatchesAndReportsTheEnd) {
+// The text of the match selected, in the page or in its first frame.
+constexpr const char* kSelected =
+    "var s = getSelection(); if (!s.rangeCount && frames.length) s = frames[0].getSelection();"
+    "return s.rangeCount ? s.toString() + '@' + s.anchorNode.parentNode.textContent : '';";
+
+// Steps of the find dialog: each result with the match then selected, or the status.
+class EngineFind : public EngineTest {
+ protected:
+  // From the top without a position, else on from the last match found.
+  std::string step(const char* text, bool backward, bool fromTop = false) {
+    WXTextPos pos{};
+    if (wxViewFind(view, backward, fromTop ? nullptr : &last_, &pos, text) != 0)
+      return "end " + std::to_string(wxViewQueryStatus(view));
+    last_ = pos;
+    std::string json = script(kSelected);
+    return json.size() >= 2 ? json.substr(1, json.size() - 2) : json;
+  }
+  WXTextPos last_{};
+};
+
+TEST_F(EngineFind, WalksTheMatchesBothWaysAndReportsTheEnd) {
   ASSERT_EQ(load(fileUrl("find.html")), 0);
-  WXTextPos pos{}, from{};
-  ASSERT_EQ(wxViewFind(view, 0, nullptr, &pos, "needle"), 0);
-  EXPECT_EQ(pos.match, 0);
-  EXPECT_EQ(script("return getSelection().toString();"), "\"Needle\"");
-  from = pos;
-  ASSERT_EQ(wxViewFind(view, 0, &from, &pos, "needle"), 0);
-  EXPECT_EQ(pos.match, 1);
-  from = pos;
-  ASSERT_EQ(wxViewFind(view, 0, &from, &pos, "needle"), 0);
-  EXPECT_EQ(pos.match, 2);
-  EXPECT_EQ(script("return getSelection().toString();"), "\"NEEDLE\"");
-  from = pos;
-  EXPECT_EQ(wxViewFind(view, 0, &from, &pos, "needle"), -1);
-  EXPECT_EQ(wxViewQueryStatus(view), WXSTATUS_END);
-  // Backward from the top starts at the last match and walks up to the first.
-  ASSERT_EQ(wxViewFind(view, 1, nullptr, &pos, "needle"), 0);
-  EXPECT_EQ(pos.match, 2);
+  EXPECT_EQ(step("needle", false, true), "Needle@Needle one");
+  EXPECT_EQ(step("needle", false), "needle@a needle two");
+  EXPECT_EQ(step("needle", false), "NEEDLE@and NEEDLE three");
+  EXPECT_EQ(step("needle", false), "end 9");
+  EXPECT_EQ(script(kSelected), "\"NEEDLE@and NEEDLE three\"");
+  EXPECT_EQ(step("needle", true), "needle@a needle two");
+  EXPECT_EQ(step("needle", false), "NEEDLE@and NEEDLE three");
+  EXPECT_EQ(step("needle", false), "end 9");
+  // Backward from the bottom; a turn on the way goes back from the match shown.
+  EXPECT_EQ(step("needle", true, true), "NEEDLE@and NEEDLE three");
   EXPECT_EQ(wxViewQueryStatus(view), 0);
-  from = WXTextPos{1, 0};
-  ASSERT_EQ(wxViewFind(view, 1, &from, &pos, "needle"), 0);
-  EXPECT_EQ(pos.match, 0);
-  from = pos;
-  EXPECT_EQ(wxViewFind(view, 1, &from, &pos, "needle"), -1);
-  EXPECT_EQ(wxViewQueryStatus(view), WXSTATUS_END);
-  EXPECT_EQ(wxViewFind(view, 0, nullptr, &pos, "zebra"), -1);
-  EXPECT_EQ(wxViewQueryStatus(view), 0);
+  EXPECT_EQ(step("needle", true), "needle@a needle two");
+  EXPECT_EQ(step("needle", false), "NEEDLE@and NEEDLE three");
+  EXPECT_EQ(step("needle", true), "needle@a needle two");
+  EXPECT_EQ(step("needle", true), "Needle@Needle one");
+  EXPECT_EQ(step("needle", true), "end 9");
+  EXPECT_EQ(step("needle", true), "end 9");
+  EXPECT_EQ(step("needle", false), "needle@a needle two");
+  // Another text goes on from the match shown.
+  EXPECT_EQ(step("needle", false, true), "Needle@Needle one");
+  EXPECT_EQ(step("three", false), "three@and NEEDLE three");
+  // Text the page does not hold ends at once, and is no end of the document.
+  EXPECT_EQ(step("zebra", false, true), "end 0");
+  EXPECT_EQ(step("zebra", true, true), "end 0");
+  WXTextPos pos{};
   EXPECT_EQ(wxViewFind(view, 0, nullptr, &pos, ""), -1);
+  // A new page starts afresh.
+  EXPECT_EQ(step("needle", false, true), "Needle@Needle one");
+  ASSERT_EQ(load(fileUrl("find.html")), 0);
+  EXPECT_EQ(step("needle", false), "Needle@Needle one");
+}
+
+// Text in frames is found after the page's own, both ways; a page of thousands of matches
+// is walked one step at a time.
+TEST_F(EngineFind, FindsTextInFramesAndOnLargePages) {
+  server->set("/framed", Answer{"text/html", "<p>needle of the page</p>"
+                                             "<iframe srcdoc='<p>first needle of the frame</p>"
+                                             "<p>second needle of the frame</p>'></iframe>"});
+  ASSERT_EQ(load(server->url("/framed")), 0);
+  ASSERT_TRUE(pumpUntil([&] { return script("return frames[0].document.readyState;") == "\"complete\""; }, 3000));
+  EXPECT_EQ(step("needle", false, true), "needle@needle of the page");
+  EXPECT_EQ(step("needle", false), "needle@first needle of the frame");
+  EXPECT_EQ(step("needle", false), "needle@second needle of the frame");
+  EXPECT_EQ(step("needle", false), "end 9");
+  EXPECT_EQ(step("second", true, true), "second@second needle of the frame");
+  EXPECT_EQ(step("first", false, true), "first@first needle of the frame");
+
+  std::string big = "<title>big</title>";
+  for (int i = 0; i < 5000; i++) big += "<span>needle " + std::to_string(i) + "</span> ";
+  server->set("/big", Answer{"text/html", big});
+  ASSERT_EQ(load(server->url("/big")), 0);
+  EXPECT_EQ(step("needle", false, true), "needle@needle 0");
+  for (int i = 1; i < 50; i++) step("needle", false);
+  EXPECT_EQ(step("needle", false), "needle@needle 50");
+  EXPECT_EQ(step("needle", true, true), "needle@needle 4999");
+  EXPECT_EQ(step("needle", true), "needle@needle 4998");
 }
 
 TEST_F(EnginePage, OptionRecordsKeepWhatWebKitDoesNotUse) {

@@ -21,6 +21,7 @@
 #include "launcher/launcher.h"
 #include "settings/settings.h"
 #include "state/browserstate.h"
+#include "support/boxes.h"
 #include "support/pump.h"
 
 namespace {
@@ -44,42 +45,7 @@ void setField(char (&field)[N], const std::string& text) {
   memcpy(field, text.c_str(), text.size() + 1);
 }
 
-// Answers every message box shown while it lives with OK, keeping its title and text.
-class Boxes {
- public:
-  struct Box {
-    std::string title, text;
-    bool operator==(const Box&) const = default;
-  };
-  Boxes() : source_(g_timeout_add(20, tick, this)) {}
-  ~Boxes() { g_source_remove(source_); }
-  Boxes(const Boxes&) = delete;
-  Boxes& operator=(const Boxes&) = delete;
-  std::vector<Box> seen;
-
- private:
-  static gboolean tick(gpointer data) {
-    auto* self = static_cast<Boxes*>(data);
-    GList* tops = gtk_window_list_toplevels();
-    for (GList* l = tops; l; l = l->next) {
-      GtkWidget* w = GTK_WIDGET(l->data);
-      if (!GTK_IS_MESSAGE_DIALOG(w) || !gtk_widget_get_visible(w) || g_object_get_data(G_OBJECT(w), "answered"))
-        continue;
-      gchar* text = nullptr;
-      g_object_get(w, "text", &text, nullptr);
-      const char* title = gtk_window_get_title(GTK_WINDOW(w));
-      self->seen.push_back({title ? title : "", text ? text : ""});
-      g_free(text);
-      g_object_set_data(G_OBJECT(w), "answered", GINT_TO_POINTER(1));
-      gtk_dialog_response(GTK_DIALOG(w), 1);   // OK
-    }
-    g_list_free(tops);
-    return G_SOURCE_CONTINUE;
-  }
-  guint source_;
-};
-
-inline void PrintTo(const Boxes::Box& b, std::ostream* os) { *os << "{" << b.title << ", " << b.text << "}"; }
+using testsupport::Boxes;
 
 // A folder per test with a tools folder whose name needs quoting, and a private cache.
 class Launcher : public testing::Test {

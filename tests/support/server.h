@@ -1,10 +1,12 @@
-// A small HTTP server on 127.0.0.1 for the engine's tests: fixed answers by path, slow
-// answers sent in pieces, and a count of the requests each path received.
+// A small HTTP server on 127.0.0.1 for the tests that load pages: fixed answers by path,
+// slow answers sent in pieces, answers cut short, and a count of the requests each path
+// received.
 #pragma once
 #include <libsoup/soup.h>
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace testsupport {
 
@@ -14,6 +16,11 @@ struct Answer {
   int status = 200;
   std::string location;    // a redirect when set
   int pieces = 0;          // sent in this many pieces, one every 100 ms
+  // Cut short: the whole body's length is announced but only this many bytes are sent;
+  // then the connection is closed (hangUp) or held open until the server goes.
+  long sendOnly = -1;
+  bool hangUp = false;
+  bool gzip = false;       // sent compressed, with its coding named
 };
 
 class TestServer {
@@ -28,7 +35,9 @@ class TestServer {
 
  private:
   static void handle(SoupServer*, SoupServerMessage* msg, const char* path, GHashTable*, gpointer self);
+  void sendCut(SoupServerMessage* msg, const Answer& a);
   SoupServer* server_ = nullptr;
+  std::vector<GIOStream*> held_;   // connections of answers that stall
   std::string base_;
   std::map<std::string, Answer> answers_;
   std::map<std::string, int> hits_;

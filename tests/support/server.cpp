@@ -1,5 +1,5 @@
-// The engine tests' HTTP server on libsoup.
-#include "engine/server.h"
+// The tests' HTTP server on libsoup.
+#include "support/server.h"
 
 namespace testsupport {
 namespace {
@@ -46,6 +46,10 @@ TestServer::TestServer() {
 }
 
 TestServer::~TestServer() {
+  for (GIOStream* io : held_) {
+    g_io_stream_close(io, nullptr, nullptr);
+    g_object_unref(io);
+  }
   soup_server_disconnect(server_);
   g_object_unref(server_);
 }
@@ -82,7 +86,22 @@ void TestServer::handle(SoupServer*, SoupServerMessage* msg, const char* path, G
     soup_server_message_set_redirect(msg, a.status, a.location.c_str());
     return;
   }
+  if (a.sendOnly >= 0) {
+    s->sendCut(msg, a);
+    return;
+  }
   soup_server_message_set_status(msg, a.status, nullptr);
+  if (a.gzip) {
+    GConverter* gz = G_CONVERTER(g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP, -1));
+    std::string out(a.body.size() + 1024, '\0');
+    gsize read = 0, written = 0;
+    g_converter_convert(gz, a.body.data(), a.body.size(), out.data(), out.size(), G_CONVERTER_INPUT_AT_END, &read,
+                        &written, nullptr);
+    g_object_unref(gz);
+    soup_message_headers_append(soup_server_message_get_response_headers(msg), "Content-Encoding", "gzip");
+    soup_server_message_set_response(msg, a.mime.c_str(), SOUP_MEMORY_COPY, out.data(), written);
+    return;
+  }
   if (a.pieces <= 0) {
     soup_server_message_set_response(msg, a.mime.c_str(), SOUP_MEMORY_COPY, a.body.data(), a.body.size());
     return;
@@ -95,6 +114,23 @@ void TestServer::handle(SoupServer*, SoupServerMessage* msg, const char* path, G
                         (a.body.size() + a.pieces - 1) / a.pieces};
   g_signal_connect(msg, "disconnected", G_CALLBACK(goneCb), t);
   g_timeout_add(100, trickleCb, t);
+}
+
+// The connection is taken from libsoup, which would not send less than it announced.
+void TestServer::sendCut(SoupServerMessage* msg, const Answer& a) {
+  GIOStream* io = soup_server_message_steal_connection(msg);
+  std::string head = "HTTP/1.1 " + std::to_string(a.status) + " " + soup_status_get_phrase(a.status) +
+                     "\r\nContent-Type: " + a.mime + "\r\nContent-Length: " + std::to_string(a.body.size()) +
+                     "\r\nConnection: close\r\n\r\n" +
+                     a.body.substr(0, static_cast<size_t>(a.sendOnly));
+  g_output_stream_write_all(g_io_stream_get_output_stream(io), head.data(), head.size(), nullptr, nullptr, nullptr);
+  g_output_stream_flush(g_io_stream_get_output_stream(io), nullptr, nullptr);
+  if (a.hangUp) {
+    g_io_stream_close(io, nullptr, nullptr);
+    g_object_unref(io);
+  } else {
+    held_.push_back(io);
+  }
 }
 
 }  // namespace testsupport
