@@ -155,9 +155,7 @@ extern "C" int32_t wxViewQueryLinkAt(HWND view, int32_t x, int32_t y, WXLinkRef*
 extern "C" int32_t wxViewQueryLinkURL(HWND view, const WXLinkRef* link, char* buffer, uint32_t size) {
   View* v = viewOf(view);
   const std::string* url = v ? linkUrl(v, link) : nullptr;
-  if (!url || !buffer || !size) return -1;
-  g_strlcpy(buffer, url->c_str(), size);
-  return 0;
+  return url ? copyText(*url, buffer, size) : -1;
 }
 
 extern "C" int32_t wxViewQueryLinkURLLen(HWND view, const WXLinkRef* link) {
@@ -181,7 +179,7 @@ extern "C" int32_t wxViewQueryLinkRequest(HWND view, const WXLinkRef* link, void
   req.magic = WXREQUEST_MAGIC;
   req.pendingId = v->pending.id;
   req.method = v->pending.method;
-  g_strlcpy(req.url, v->pending.url.c_str(), sizeof req.url);
+  copyText(v->pending.url, req.url, sizeof req.url);
   memcpy(buffer, &req, std::min<size_t>(size, sizeof req));
   return 0;
 }

@@ -22,7 +22,6 @@ std::string named(const std::string& text, const std::string& name) {
 
 namespace {
 
-
 bool startsWith(const std::string& s, const char* prefix) {
   return g_ascii_strncasecmp(s.c_str(), prefix, strlen(prefix)) == 0;
 }
@@ -54,26 +53,8 @@ std::string serverRefusal(guint code, const std::string& uri) {
   return named("The server answered " + std::to_string(code) + " " + (phrase ? phrase : "") + ".", uri);
 }
 
-void finishedCb(View* v) {
-  if (!v->loading || v->diverted) return;
-  if (v->outcome != 0) {
-    endLoad(v, v->outcome, v->outcome == -1 ? v->failure : "");
-    return;
-  }
-  const char* uri = webkit_web_view_get_uri(v->web);
-  WebKitWebResource* main = webkit_web_view_get_main_resource(v->web);
-  WebKitURIResponse* response = main ? webkit_web_resource_get_response(main) : nullptr;
-  guint code = response ? webkit_uri_response_get_status_code(response) : 0;
-  if (code >= 400) {
-    endLoad(v, -1, serverRefusal(code, uri ? uri : v->expected));
-    return;
-  }
-  // WebKit ends a load to a port it refuses on an empty page, without a failure.
-  if ((!uri || !strcmp(uri, "about:blank")) && v->expected != "about:blank") {
-    endLoad(v, -1, named("The document cannot be loaded.", v->expected));
-    return;
-  }
-  // The page's title and scroll position are settled before the browser hears of the end.
+// The page's title and scroll position are settled before the browser hears of the end.
+void settle(View* v) {
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&args, "{sv}", "restore", g_variant_new_int32(v->restoreScroll ? 1 : 0));
@@ -83,6 +64,45 @@ void finishedCb(View* v) {
   webkit_web_view_call_async_javascript_function(
       v->web, "if (restore) window.scrollTo(x, y); return document.title;", -1, g_variant_builder_end(&args),
       "korvid", nullptr, nullptr, settledCb, new Settling{v->hwnd, v->loadSerial});
+}
+
+// A refusal whose page WebKit shows is a page like any other; one with an empty body
+// shows nothing, and the load fails with the refusal.
+void refusalBodyCb(GObject* source, GAsyncResult* res, gpointer data) {
+  auto* st = static_cast<Settling*>(data);
+  gsize length = 0;
+  guchar* body = webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), res, &length, nullptr);
+  // WebKit hands an empty body over as one zero byte.
+  const bool empty = !body || length == 0 || (length == 1 && body[0] == 0);
+  g_free(body);
+  View* v = viewOf(st->hwnd);
+  if (v && v->loadSerial == st->load && v->loading) {
+    WebKitURIResponse* response = webkit_web_resource_get_response(WEBKIT_WEB_RESOURCE(source));
+    if (!empty) settle(v);
+    else endLoad(v, -1, serverRefusal(webkit_uri_response_get_status_code(response), webkit_uri_response_get_uri(response)));
+  }
+  delete st;
+}
+
+void finishedCb(View* v) {
+  if (!v->loading || v->diverted) return;
+  if (v->outcome != 0) {
+    endLoad(v, v->outcome, v->outcome == -1 ? v->failure : "");
+    return;
+  }
+  const char* uri = webkit_web_view_get_uri(v->web);
+  WebKitWebResource* main = webkit_web_view_get_main_resource(v->web);
+  WebKitURIResponse* response = main ? webkit_web_resource_get_response(main) : nullptr;
+  if (response && webkit_uri_response_get_status_code(response) >= 400) {
+    webkit_web_resource_get_data(main, nullptr, refusalBodyCb, new Settling{v->hwnd, v->loadSerial});
+    return;
+  }
+  // WebKit ends a load to a port it refuses on an empty page, without a failure.
+  if ((!uri || !strcmp(uri, "about:blank")) && v->expected != "about:blank") {
+    endLoad(v, -1, named("The document cannot be loaded.", v->expected));
+    return;
+  }
+  settle(v);
 }
 
 void loadChangedCb(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
@@ -347,8 +367,13 @@ struct DownloadState {
   std::string error;
   bool failed = false;
   bool cancelled = false;
+  // The folder is the save's own: besides the partial file it holds what WebKit wrote.
   void cleanUp() {
     if (!partial.empty()) unlink(partial.c_str());
+    if (GDir* dir = folder.empty() ? nullptr : g_dir_open(folder.c_str(), 0, nullptr)) {
+      while (const char* name = g_dir_read_name(dir)) unlink((folder + "/" + name).c_str());
+      g_dir_close(dir);
+    }
     if (!folder.empty()) rmdir(folder.c_str());
     partial.clear();
     folder.clear();
@@ -436,7 +461,6 @@ bool startViewer(DownloadState* st) {
 
 void endDownload(View* v, DownloadState* st, int32_t result, const std::string& error) {
   if (st->job.kind == DownloadJob::SaveAs) {
-    v->savesRunning--;
     if (!error.empty()) notifyOwner(v, WXM_ERROR, keepMessage(v, error));
     notifyOwner(v, WXM_LOADDONE, result);
   } else {
@@ -513,8 +537,11 @@ bool cutShort(WebKitDownload* download) {
 void downloadFinishedCb(WebKitDownload* download, gpointer data) {
   auto* st = static_cast<DownloadState*>(g_object_get_data(G_OBJECT(download), "korvid-download"));
   View* v = viewOfData(data);
-  if (v && v->hereDownload == download) v->hereDownload = nullptr, g_object_unref(download);
   if (!v) return;
+  GObject* kept = nullptr;   // the view's reference, dropped once the end is told
+  if (v->hereDownload == download) v->hereDownload = nullptr, kept = G_OBJECT(download);
+  if (auto at = std::find(v->saves.begin(), v->saves.end(), download); at != v->saves.end())
+    v->saves.erase(at), kept = G_OBJECT(download);
   int32_t result = st->cancelled ? 1 : st->failed ? -1 : 0;
   // An error page of the server is no document of the address.
   WebKitURIResponse* response = webkit_download_get_response(download);
@@ -534,6 +561,7 @@ void downloadFinishedCb(WebKitDownload* download, gpointer data) {
   }
   st->cleanUp();
   endDownload(v, st, result, result == -1 ? st->error : "");
+  if (kept) g_object_unref(kept);
 }
 
 // Every download has been asked for by the browser; one that the page starts by itself is cancelled.
@@ -548,7 +576,7 @@ void downloadStartedCb(WebKitWebContext*, WebKitDownload* download, gpointer dat
   g_object_set_data_full(G_OBJECT(download), "korvid-download", st,
                          [](gpointer p) { delete static_cast<DownloadState*>(p); });
   if (st->job.kind == DownloadJob::SaveHere) v->hereDownload = WEBKIT_DOWNLOAD(g_object_ref(download));
-  if (st->job.kind == DownloadJob::SaveAs) v->savesRunning++;
+  if (st->job.kind == DownloadJob::SaveAs) v->saves.push_back(WEBKIT_DOWNLOAD(g_object_ref(download)));
   g_signal_connect(download, "decide-destination", G_CALLBACK(decideDestinationCb), data);
   g_signal_connect(download, "received-data", G_CALLBACK(receivedDataCb), data);
   g_signal_connect(download, "failed", G_CALLBACK(downloadFailedCb), data);
@@ -557,10 +585,22 @@ void downloadStartedCb(WebKitWebContext*, WebKitDownload* download, gpointer dat
 
 // ---- Mail and news ----
 
+// Undoes each escape "%XX"; a "%" that starts none (a text saying "100% sure") stays, as
+// does "%00", which no text holds.
 std::string unescaped(const std::string& text) {
-  char* plain = g_uri_unescape_string(text.c_str(), nullptr);
-  std::string out = plain ? plain : text;   // a text with a stray "%" stays as it is
-  g_free(plain);
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); i++) {
+    if (text[i] == '%' && i + 2 < text.size()) {
+      int high = g_ascii_xdigit_value(text[i + 1]), low = g_ascii_xdigit_value(text[i + 2]);
+      if (high >= 0 && low >= 0 && (high || low)) {
+        out += static_cast<char>(high * 16 + low);
+        i += 2;
+        continue;
+      }
+    }
+    out += text[i];
+  }
   return out;
 }
 
@@ -779,7 +819,7 @@ void loadAddress(View* v, const std::string& address, bool reload) {
 extern "C" int32_t wxViewLoadURL(HWND view, const char* url, int32_t reload, const WXLoadRequest* req) {
   View* v = viewOf(view);
   if (!v || !url || !*url || !webOf(v)) return -1;
-  std::string address = std::string(url).substr(0, 255);
+  std::string address = cutText(url, 255);
   if (req && req->magic == WXREQUEST_MAGIC && req->pendingId && req->pendingId == v->pending.id) {
     followPending(v);
   } else if (startsWith(address, "mailto:")) {
@@ -806,7 +846,14 @@ extern "C" int32_t wxViewQueryBusy(HWND view) {
 extern "C" int32_t wxViewStop(HWND view) {
   View* v = viewOf(view);
   if (!v) return -1;
-  if (!v->loading) return 0;
+  // Saves of other addresses end with 1 as their downloads end; their files go.
+  std::vector<WebKitDownload*> saves = v->saves;
+  for (WebKitDownload* save : saves) g_object_ref(save);
+  for (WebKitDownload* save : saves) {
+    webkit_download_cancel(save);
+    g_object_unref(save);
+  }
+  if (!(v = viewOf(view)) || !v->loading) return 0;
   if (v->hereDownload) {
     webkit_download_cancel(v->hereDownload);
   } else if (v->heldResponse || !v->web || !webkit_web_view_is_loading(v->web) || v->diverted) {
@@ -817,12 +864,6 @@ extern "C" int32_t wxViewStop(HWND view) {
     // A load stopped before WebKit began it ends without a signal.
     if ((v = viewOf(view)) && !v->started) endLoad(v, 1, "");
   }
-  return 0;
-}
-
-static int32_t copyText(const char* text, char* buffer, uint32_t size) {
-  if (!buffer || !size) return -1;
-  g_strlcpy(buffer, text ? text : "", size);
   return 0;
 }
 
@@ -837,5 +878,5 @@ extern "C" int32_t wxViewQueryTitle(HWND view, char* buffer, uint32_t size) {
   View* v = viewOf(view);
   if (!v) return -1;
   const char* title = v->web ? webkit_web_view_get_title(v->web) : nullptr;
-  return copyText(title && *title ? title : v->title.c_str(), buffer, size);
+  return copyText(title && *title ? title : v->title, buffer, size);
 }

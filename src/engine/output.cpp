@@ -18,7 +18,6 @@ struct PageSave {
 };
 
 void endSave(View* v, int32_t result, const std::string& error) {
-  v->savesRunning--;
   if (!error.empty()) notifyOwner(v, WXM_ERROR, keepMessage(v, error));
   notifyOwner(v, WXM_LOADDONE, result);
 }
@@ -97,11 +96,10 @@ extern "C" int32_t wxViewSaveURL(HWND view, const char* url, const char* file, i
     g_free(cwd);
   }
   if (!folderWritable(target)) return -1;
-  std::string address = std::string(url).substr(0, 255);
+  std::string address = cutText(url, 255);
   const char* shown = webkit_web_view_get_uri(v->web);
   WebKitWebResource* main = webkit_web_view_get_main_resource(v->web);
   if (shown && main && !v->loading && normalizeUrl(shown) == normalizeUrl(address)) {
-    v->savesRunning++;
     webkit_web_resource_get_data(main, nullptr, pageDataCb, new PageSave{view, target});
     return 0;
   }

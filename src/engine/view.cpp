@@ -4,7 +4,9 @@
 #include "engine/view.h"
 
 #include <cstring>
+#include <utility>
 
+#include "platform/ctl_common.h"
 #include "platform/queue.h"
 
 namespace engine {
@@ -13,7 +15,6 @@ namespace {
 constexpr const char* kDocClass = "WXDocWC";
 constexpr const char* kScriptWorld = "korvid";
 constexpr int kScriptTimeoutMs = 5000;
-
 
 // GDK coordinates of the web view as the document area's, origin bottom left.
 pm::MPARAM docPoint(View* v, double x, double y) {
@@ -200,6 +201,10 @@ void viewDestroy(View* v) {
     webkit_download_cancel(v->hereDownload);
     g_clear_object(&v->hereDownload);
   }
+  for (WebKitDownload* save : std::exchange(v->saves, {})) {
+    webkit_download_cancel(save);
+    g_object_unref(save);
+  }
   g_signal_handlers_disconnect_by_data(v->web, data);
   g_signal_handlers_disconnect_by_data(webkit_web_view_get_find_controller(v->web), data);
   g_signal_handlers_disconnect_by_data(v->context, data);
@@ -355,6 +360,17 @@ pm::MRESULT notifyOwner(View* v, uint32_t msg, pm::MPARAM mp2) {
   return owner ? pm::sendMsg(owner, msg, 0, mp2) : 0;
 }
 
+std::string cutText(const std::string& text, size_t max) {
+  return text.substr(0, pm::detail::utf8Fit(text.data(), text.size(), max));
+}
+
+int32_t copyText(const std::string& text, char* buffer, uint32_t size) {
+  if (!buffer || !size) return -1;
+  const std::string cut = cutText(text, size - 1);
+  memcpy(buffer, cut.c_str(), cut.size() + 1);
+  return 0;
+}
+
 intptr_t keepMessage(View* v, const std::string& text) {
   // The browser reads a message while it handles the notification; a few are kept.
   constexpr size_t kKept = 16;
@@ -402,11 +418,8 @@ extern "C" uint16_t wxQueryVersion(void) {
 
 extern "C" int32_t wxViewQueryMessage(HWND view, intptr_t reference, char* buffer, uint32_t size) {
   View* v = viewOf(view);
-  if (!v || !buffer || !size) return -1;
-  for (auto& [ref, text] : v->messages) {
-    if (ref != reference) continue;
-    g_strlcpy(buffer, text.c_str(), size);
-    return 0;
-  }
+  if (!v) return -1;
+  for (auto& [ref, text] : v->messages)
+    if (ref == reference) return copyText(text, buffer, size);
   return -1;
 }

@@ -77,7 +77,7 @@ struct View : pm::detail::Extension {
   Pending pending;
   uint32_t nextPendingId = 1;
   std::deque<DownloadJob> downloadJobs;  // for the downloads about to start
-  int savesRunning = 0;
+  std::vector<WebKitDownload*> saves;    // saves of other addresses under way, referenced
   WebKitDownload* hereDownload = nullptr; // the user's download into the current directory
 
   // Input on the document area, in GDK coordinates.
@@ -133,6 +133,10 @@ WebKitWebView* webOf(View* v);
 pm::MRESULT notifyOwner(View* v, uint32_t msg, pm::MPARAM mp2);
 // WXM_CLICKED of the kind for the last press, with the link under it (empty: none).
 void reportClick(View* v, const std::string& link, uint16_t kind);
+// The text cut to at most max bytes, before a character that would not fit whole.
+std::string cutText(const std::string& text, size_t max);
+// Copies the text into the caller's buffer of size bytes, cut so; -1 without a buffer.
+int32_t copyText(const std::string& text, char* buffer, uint32_t size);
 // Keeps a text for wxViewQueryMessage and returns its reference.
 intptr_t keepMessage(View* v, const std::string& text);
 // Runs a script function body in the engine's own script world with named arguments (a

@@ -26,7 +26,12 @@ struct ButtonExt : Extension {
 uint32_t kindOf(const Window* w) { return w->style & BS_PRIMARYSTYLES; }
 bool isRadioKind(uint32_t kind) { return kind == BS_RADIOBUTTON || kind == BS_AUTORADIOBUTTON; }
 bool isCheckKind(uint32_t kind) { return kind == BS_CHECKBOX || kind == BS_AUTOCHECKBOX; }
+
+}  // namespace
+
 bool isRadio(const Window* w) { return w && w->className == WC_BUTTON && isRadioKind(kindOf(w)); }
+
+namespace {
 
 // Push buttons report by command; BS_HELP and BS_SYSCOMMAND choose which.
 void sendCommand(HWND hwnd, bool pointer) {
@@ -51,6 +56,8 @@ void showCheck(Window* w, ButtonExt* ext, bool on) {
   else gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(ext->none), TRUE);
 }
 
+}  // namespace
+
 // The radio buttons of a group are neighbours among their siblings; a window with
 // WS_GROUP starts a new group. The group of w, in order, w among them.
 std::vector<HWND> radioGroupOf(Window* w) {
@@ -67,6 +74,8 @@ std::vector<HWND> radioGroupOf(Window* w) {
     ++last;
   return std::vector<HWND>(kids.begin() + static_cast<long>(first), kids.begin() + static_cast<long>(last) + 1);
 }
+
+namespace {
 
 void uncheckGroupMates(Window* w) {
   for (HWND mate : radioGroupOf(w))

@@ -50,12 +50,22 @@ std::string cssColor(HWND hwnd, uint32_t indexId, uint32_t rgbId) {
 }
 
 // Paddings and minimum sizes of the theme are made for larger controls than the layer's,
-// whose sizes come from the font (dialog units).
+// whose sizes come from the font (dialog units); a control that asks GTK for more than its
+// template gives is drawn outside it or cut.
 constexpr const char* kCompactCss =
     "entry, spinbutton, combobox entry { min-height: 0; padding-top: 0; padding-bottom: 0; }\n"
     "button { min-height: 0; min-width: 0; padding: 0 4px; }\n"
-    "spinbutton button { padding: 0 2px; }\n"
-    "checkbutton, radiobutton { min-height: 0; padding: 0; }\n";
+    "spinbutton button { padding: 0; min-width: 0; }\n"
+    "spinbutton entry { min-width: 0; padding-left: 2px; padding-right: 2px; }\n"
+    "checkbutton, radiobutton { min-height: 0; padding: 0; }\n"
+    "scrollbar.vertical slider { min-height: 8px; }\n"
+    "scrollbar.horizontal slider { min-width: 8px; }\n";
+
+// An entry asks for room for one character, not for the theme's width of some twenty.
+void compactWidget(GtkWidget* widget, gpointer) {
+  if (GTK_IS_ENTRY(widget)) gtk_entry_set_width_chars(GTK_ENTRY(widget), 1);
+  if (GTK_IS_CONTAINER(widget)) gtk_container_forall(GTK_CONTAINER(widget), compactWidget, nullptr);
+}
 
 void addProvider(GtkWidget* widget, gpointer provider) {
   gtk_style_context_add_provider(gtk_widget_get_style_context(widget),
@@ -110,6 +120,7 @@ void applyPresParams(HWND hwnd, GtkWidget* widget, const char* backgroundNodes) 
     provider = gtk_css_provider_new();
     g_object_set_data_full(G_OBJECT(widget), kProviderKey, provider, g_object_unref);
     addProvider(widget, provider);
+    compactWidget(widget, nullptr);
   }
   GError* error = nullptr;
   if (!gtk_css_provider_load_from_data(provider, css.c_str(), -1, &error)) {

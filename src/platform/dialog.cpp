@@ -109,8 +109,67 @@ HWND enclosingDialog(HWND dlg) {
   return 0;
 }
 
+// The dialog whose items Tab goes round: the outermost one, so that the items of its pages
+// take their turn with its own.
+HWND outermostDialog(HWND dlg) {
+  for (HWND outer; (outer = enclosingDialog(dlg));) dlg = outer;
+  return dlg;
+}
+
+// The shown windows inside parent, depth first, each in the order of its siblings (the
+// template's order).
+void collectItems(HWND parent, std::vector<Window*>* out) {
+  Window* p = find(parent);
+  if (!p) return;
+  for (HWND c : p->children) {
+    Window* w = find(c);
+    if (!w || !(w->style & WS_VISIBLE)) continue;
+    out->push_back(w);
+    collectItems(c, out);
+  }
+}
+
+bool isTabStop(const Window* w) { return (w->style & WS_TABSTOP) && !(w->style & WS_DISABLED); }
+
+// A group of radio buttons is entered at its chosen button.
+HWND tabLanding(Window* w) {
+  if (!isRadio(w)) return w->hwnd;
+  for (HWND mate : radioGroupOf(w)) {
+    Window* m = find(mate);
+    if (m && (m->style & WS_VISIBLE) && !(m->style & WS_DISABLED) && sendMsg(mate, BM_QUERYCHECK))
+      return mate;
+  }
+  return w->hwnd;
+}
+
+// Tab and Shift+Tab go to the next and the previous item with WS_TABSTOP in the template's
+// order, round at the ends, as the dialogs are laid out for; items without it are passed
+// by, and a group of radio buttons is one stop (the arrow keys move within it). False when
+// the dialog has no tab stop.
+bool moveTabStop(HWND dlg, bool back) {
+  std::vector<Window*> items;
+  collectItems(outermostDialog(dlg), &items);
+  if (std::none_of(items.begin(), items.end(), isTabStop)) return false;
+  Window* focus = find(focusWindowOf(toplevelOf(find(dlg))));
+  std::vector<HWND> here;
+  if (focus) here = isRadio(focus) ? radioGroupOf(focus) : std::vector<HWND>{focus->hwnd};
+  size_t n = items.size();
+  auto at = std::find(items.begin(), items.end(), focus);
+  size_t start = at != items.end() ? static_cast<size_t>(at - items.begin()) : back ? 0 : n - 1;
+  for (size_t k = 1; k <= n; ++k) {
+    Window* w = items[back ? (start + n - k) % n : (start + k) % n];
+    if (isTabStop(w) && std::find(here.begin(), here.end(), w->hwnd) == here.end()) {
+      setFocus(tabLanding(w));
+      break;
+    }
+  }
+  return true;
+}
+
 MRESULT dlgChar(HWND dlg, MPARAM mp1, MPARAM mp2) {
   uint16_t vk = pressedVirtualKey(mp1, mp2);
+  if (vk == VK_TAB || vk == VK_BACKTAB)
+    return moveTabStop(dlg, vk == VK_BACKTAB || (short1FromMp(mp1) & KC_SHIFT)) ? TRUE : FALSE;
   if (vk != VK_ESC && !isEnterKey(mp1, mp2)) return FALSE;
   HWND button = vk == VK_ESC ? 0 : enterButton(dlg);
   // A page leaves Esc, and Enter without a button of its own, to its dialog.

@@ -1,7 +1,11 @@
 // Top-level windows: frames with menu bar, accelerators and icon, dialogs and popups on
 // the desktop; the toplevel's keyboard, focus, activation and state events; the default
 // window procedure and the layer's start.
+#include <algorithm>
 #include <cstring>
+#include <deque>
+
+#include <gdk/gdkx.h>
 
 #include "platform/internal.h"
 #include "platform/queue.h"
@@ -13,7 +17,24 @@ namespace {
 struct FrameExt : Extension {
   GtkWidget* box = nullptr;      // menu bar above the body
   uint32_t createFlags = 0;
+  // Minimised, maximised or restored states the program asked for that the display has
+  // not shown yet, oldest first, with the time of the request. A window manager shows them
+  // late, each, some or none of them; what it shows a while later is the user's doing.
+  struct Request {
+    uint32_t state;
+    gint64 time;
+  };
+  std::deque<Request> requested;
 };
+
+constexpr gint64 kRequestShownWithinUs = 1000 * 1000;
+
+FrameExt* frameExtOf(HWND hwnd) {
+  Window* w = find(hwnd);
+  return w ? dynamic_cast<FrameExt*>(w->ext) : nullptr;
+}
+
+void announceState(HWND frame, uint32_t state);
 
 // The menu bar is looked up each time: the program may destroy the menu window first.
 GtkWidget* frameMenuBar(HWND frame) {
@@ -77,11 +98,37 @@ void setFocusCb(GtkWindow* top, GtkWidget* widget, gpointer) {
   if (newH) sendMsg(newH, WM_SETFOCUS, oldH, 1);
 }
 
+// The window that holds a toplevel's input while a modal run lasts: a shown window
+// transient for it that is modal (GTK's own dialogs) or whose owner is disabled (the
+// layer's dialogs), followed down, as a dialog may run a message box of its own.
+GtkWindow* modalWindowOver(GtkWindow* top) {
+  GtkWindow* found = nullptr;
+  GList* tops = gtk_window_list_toplevels();
+  for (GtkWindow* over = top; over;) {
+    bool disabled = !gtk_widget_is_sensitive(GTK_WIDGET(over));
+    GtkWindow* next = nullptr;
+    for (GList* l = tops; l && !next; l = l->next) {
+      auto* t = GTK_WINDOW(l->data);
+      if (t != over && t != top && gtk_window_get_transient_for(t) == over &&
+          gtk_widget_get_visible(GTK_WIDGET(t)) && (disabled || gtk_window_get_modal(t)))
+        next = t;
+    }
+    if (next) found = next;
+    over = next;
+  }
+  g_list_free(tops);
+  return found;
+}
+
 void activeCb(GObject* top, GParamSpec*, gpointer) {
   HWND self = hwndOfToplevel(GTK_WIDGET(top));
   bool active = gtk_window_is_active(GTK_WINDOW(top));
   if (active) activeWindow = self;
   sendMsg(self, WM_ACTIVATE, active ? 1 : 0, self);
+  // A window manager may activate the owner of a modal dialog, whose keys would then go
+  // nowhere; the dialog comes back to the front instead.
+  if (GtkWindow* modal = active ? modalWindowOver(GTK_WINDOW(top)) : nullptr)
+    gtk_window_present(modal);
 }
 
 gboolean configureCb(GtkWidget* top, GdkEventConfigure* ev, gpointer) {
@@ -107,7 +154,18 @@ gboolean stateCb(GtkWidget* top, GdkEventWindowState* ev, gpointer) {
   uint32_t state = (ev->new_window_state & GDK_WINDOW_STATE_ICONIFIED)   ? SWP_MINIMIZE
                    : (ev->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) ? SWP_MAXIMIZE
                                                                          : SWP_RESTORE;
-  frameStateChanging(hwndOfToplevel(top), state);
+  HWND self = hwndOfToplevel(top);
+  if (FrameExt* ext = frameExtOf(self)) {
+    auto& r = ext->requested;
+    gint64 now = g_get_monotonic_time();
+    std::erase_if(r, [now](const auto& q) { return now - q.time > kRequestShownWithinUs; });
+    // The display catching up with the program's own requests, announced when asked for.
+    auto shown = std::find_if(r.begin(), r.end(), [state](const auto& q) { return q.state == state; });
+    bool caughtUp = shown != r.end();
+    r.erase(r.begin(), caughtUp ? shown + 1 : r.end());
+    if (caughtUp) return FALSE;
+  }
+  announceState(self, state);
   return FALSE;
 }
 
@@ -144,12 +202,15 @@ MRESULT frameProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
 
 bool isFrame(const Window* w) { return w && (w->classStyle & CS_FRAME); }
 
-void frameStateChanging(HWND frame, uint32_t state) {
+namespace {
+uint32_t recordedState(const Window* w) {
+  return (w->style & WS_MINIMIZED) ? SWP_MINIMIZE
+         : (w->style & WS_MAXIMIZED) ? SWP_MAXIMIZE : SWP_RESTORE;
+}
+
+void announceState(HWND frame, uint32_t state) {
   Window* w = find(frame);
-  if (!w) return;
-  uint32_t now = (w->style & WS_MINIMIZED) ? SWP_MINIMIZE
-                 : (w->style & WS_MAXIMIZED) ? SWP_MAXIMIZE : SWP_RESTORE;
-  if (now == state) return;   // already announced, by the call that asked for it
+  if (!w || recordedState(w) == state) return;
   w->style &= ~(WS_MINIMIZED | WS_MAXIMIZED);
   if (state == SWP_MINIMIZE) w->style |= WS_MINIMIZED;
   if (state == SWP_MAXIMIZE) w->style |= WS_MAXIMIZED;
@@ -158,11 +219,27 @@ void frameStateChanging(HWND frame, uint32_t state) {
   swp.fl = (swp.fl & ~(SWP_MINIMIZE | SWP_MAXIMIZE)) | state;
   sendMsg(frame, WM_MINMAXFRAME, frame, reinterpret_cast<MPARAM>(&swp));
 }
+}  // namespace
+
+void frameStateChanging(HWND frame, uint32_t state) {
+  Window* w = find(frame);
+  if (!w || recordedState(w) == state) return;
+  if (FrameExt* ext = frameExtOf(frame)) {
+    gint64 now = g_get_monotonic_time();
+    std::erase_if(ext->requested, [now](const auto& q) { return now - q.time > kRequestShownWithinUs; });
+    ext->requested.push_back({state, now});
+  }
+  announceState(frame, state);
+}
 
 GtkWidget* makeToplevel(Window* w) {
   bool frame = (w->classStyle & CS_FRAME) != 0;
   GtkWidget* top = gtk_window_new(frame ? GTK_WINDOW_TOPLEVEL : GTK_WINDOW_POPUP);
   g_object_set_data(G_OBJECT(top), "pm-hwnd", GUINT_TO_POINTER(w->hwnd));
+  // The window's place is that of its own area, as the configure events report it, not
+  // that of the window manager's frame around it: a place read back and applied again
+  // leaves the window where it is.
+  gtk_window_set_gravity(GTK_WINDOW(top), GDK_GRAVITY_STATIC);
   if (frame) {
     auto* ext = new FrameExt;
     ext->box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
@@ -328,10 +405,23 @@ bool setTaskListEntry(HWND frame, bool present) {
   return true;
 }
 
+// Without a window manager the X server itself moves the focus, and only for a time no
+// older than its last change of focus (a focused window's destruction is one), which the
+// time of the user's last input may well be; the server's own time is never older. A
+// window manager is asked with the user's time, as it should be.
+static guint32 activationTime(GtkWidget* top) {
+  GdkWindow* win = gtk_widget_get_window(top);
+  if (!win || !GDK_IS_X11_WINDOW(win) ||
+      gdk_x11_screen_supports_net_wm_hint(gtk_widget_get_screen(top),
+                                          gdk_atom_intern_static_string("_NET_ACTIVE_WINDOW")))
+    return GDK_CURRENT_TIME;
+  return gdk_x11_get_server_time(win);
+}
+
 bool setActiveWindow(HWND hwnd) {
   Window* w = find(hwnd);
   if (!w || !w->toplevel) return false;
-  gtk_window_present(GTK_WINDOW(w->toplevel));
+  gtk_window_present_with_time(GTK_WINDOW(w->toplevel), activationTime(w->toplevel));
   activeWindow = hwnd;
   return true;
 }

@@ -85,7 +85,8 @@ HWND focusWindowOf(GtkWindow* top);
 // The frame record of a frame window (frame.cpp).
 bool isFrame(const Window* w);
 // Records a frame's new minimised/maximised/restored state (SWP_MINIMIZE, SWP_MAXIMIZE or
-// SWP_RESTORE) and sends WM_MINMAXFRAME when it differs from the one recorded.
+// SWP_RESTORE) that the program asks for and sends WM_MINMAXFRAME when it differs from the
+// one recorded; the display's state events that follow the request announce nothing again.
 void frameStateChanging(HWND frame, uint32_t state);
 Window* findByWidget(GtkWidget* w);   // the window whose widget or inner widget w is
 // Whether the calling thread owns hwnd; safe from any thread, false when the window is gone.
@@ -141,6 +142,12 @@ void registerListBoxClasses();   // WC_LISTBOX
 void registerComboClasses();     // WC_COMBOBOX
 void registerSpinClasses();      // WC_SPINBUTTON
 void registerMleClasses();       // WC_MLE
+
+// ctl_button.cpp: whether a window is a radio button; the radio buttons of the group a
+// radio button belongs to (neighbours among its siblings, WS_GROUP starting a group), in
+// order.
+bool isRadio(const Window* w);
+std::vector<HWND> radioGroupOf(Window* w);
 
 // ctl_entry.cpp: the entry behaviour of entry fields and of combo boxes' entry parts
 // (byte limit of typing, change notification, Window::text, the EM_ messages).

@@ -26,6 +26,7 @@ struct MenuExt : Extension {
   GtkWidget* shell = nullptr;  // GtkMenuBar or GtkMenu; we hold one reference
   bool bar = false;
   bool syncing = false;        // the layer itself is setting a check mark
+  bool poppedUp = false;       // open as a popup menu, whose end its owner hears of
   std::vector<Item> items;     // in the order of the shell's children
   ~MenuExt() override {
     gtk_widget_destroy(shell);
@@ -127,6 +128,32 @@ void menuShowCb(GtkWidget*, gpointer data) {
       if (it.submenu == menu) id = it.id;
   }
   if (HWND target = commandTarget(menu)) sendMsg(target, WM_INITMENU, id, menu);
+}
+
+// However a popup ends (an item chosen, Esc, a click elsewhere, the program), GTK hides it.
+// The owner hears of it by a posted WM_MENUEND, so that it may destroy the menu there: GTK
+// still uses the menu after hiding it, to activate the chosen item, whose WM_COMMAND
+// comes after the WM_MENUEND.
+void menuHideCb(GtkWidget*, gpointer data) {
+  HWND menu = GPOINTER_TO_UINT(data);
+  Window* w = find(menu);
+  MenuExt* m = menuOf(menu);
+  if (!m || !m->poppedUp || w->destroying) return;
+  m->poppedUp = false;
+  if (w->owner) postMsg(w->owner, WM_MENUEND, w->id, menu);
+}
+
+// Esc closes only the submenu it is typed in, as on OS/2, and its item stays selected in
+// the menu or menu bar it hangs from, so that a second Esc closes that one (GTK's own Esc
+// closes them all, and a second one went on to the frame's accelerators). A popup's own
+// Esc ends it as GTK does.
+gboolean menuKeyCb(GtkWidget* shell, GdkEventKey* ev, gpointer) {
+  constexpr guint kModifiers = GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK;
+  if (ev->keyval != GDK_KEY_Escape || (ev->state & kModifiers)) return FALSE;
+  GtkWidget* item = gtk_menu_get_attach_widget(GTK_MENU(shell));
+  if (!item || !GTK_IS_MENU_SHELL(gtk_widget_get_parent(item))) return FALSE;
+  gtk_menu_popdown(GTK_MENU(shell));
+  return TRUE;
 }
 
 // "~x" marks the mnemonic; GTK takes "_x" and needs a literal "_" doubled.
@@ -338,8 +365,13 @@ MRESULT menuCreate(HWND hwnd, const CREATESTRUCT* cs) {
   m->bar = (cs->flStyle & MS_ACTIONBAR) != 0;
   m->shell = m->bar ? gtk_menu_bar_new() : gtk_menu_new();
   g_object_ref_sink(m->shell);
-  if (m->bar) gtk_widget_show(m->shell);
-  else g_signal_connect(m->shell, "show", G_CALLBACK(menuShowCb), GUINT_TO_POINTER(hwnd));
+  if (m->bar) {
+    gtk_widget_show(m->shell);
+  } else {
+    g_signal_connect(m->shell, "show", G_CALLBACK(menuShowCb), GUINT_TO_POINTER(hwnd));
+    g_signal_connect(m->shell, "hide", G_CALLBACK(menuHideCb), GUINT_TO_POINTER(hwnd));
+    g_signal_connect(m->shell, "key-press-event", G_CALLBACK(menuKeyCb), nullptr);
+  }
   w->ext = m;
   return 0;
 }
@@ -446,6 +478,14 @@ void setFrameAccelTable(HWND frame, uint32_t module, uint16_t id) {
   if (const std::vector<ACCEL>* table = findAccelTable(module, id)) setAccelTable(frame, *table);
 }
 
+// As on OS/2, a command whose item in the frame's menu is disabled cannot be given by its
+// key either; commands without an item there always can.
+static bool commandDisabled(HWND frame, uint16_t cmd) {
+  Found f;
+  HWND menu = windowFromId(frame, FID_MENU);
+  return menu && findItem(menu, cmd, true, &f) && (f.item().attr & MIA_DISABLED);
+}
+
 bool translateAccel(HWND frame, uint16_t kcFlags, uint16_t ch, uint16_t vk) {
   if (kcFlags & KC_KEYUP) return false;
   auto table = accelTables().find(frame);
@@ -456,6 +496,8 @@ bool translateAccel(HWND frame, uint16_t kcFlags, uint16_t ch, uint16_t vk) {
       // Copied out: the command may well replace the table.
       uint32_t msg = (a.fs & AF_HELP) ? WM_HELP : WM_COMMAND;
       uint16_t cmd = a.cmd;
+      // The key is then an ordinary key, for the focused window.
+      if (msg == WM_COMMAND && commandDisabled(frame, cmd)) return false;
       HWND client = windowFromId(frame, FID_CLIENT);
       sendMsg(client ? client : frame, msg, cmd, mpFrom2Short(CMDSRC_ACCELERATOR, 0));
       return true;
@@ -489,7 +531,8 @@ bool popupMenu(HWND owner, HWND menu, int32_t x, int32_t y) {
     gtk_menu_popup_at_rect(gm, area, &at, GDK_GRAVITY_SOUTH_EAST, GDK_GRAVITY_NORTH_WEST, ev);
   }
   if (ev) gdk_event_free(ev);
-  return gtk_widget_get_visible(m->shell);
+  m->poppedUp = gtk_widget_get_visible(m->shell);
+  return m->poppedUp;
 }
 
 bool menuCheckItem(HWND menu, uint16_t id, bool on) {

@@ -47,6 +47,9 @@ constexpr uint32_t MM_ISITEMVALID = 0x0193;    // mp1 = (id, deep); exists and c
 HWND loadMenu(HWND owner, uint32_t module, uint32_t id);
 // Shows a drop-down menu at the pointer (at (x, y) in the owner's coordinates when no
 // input event is being handled); its commands go to owner. False when it could not open.
+// The call returns while the menu is open; when it ends, owner gets a posted WM_MENUEND
+// (mp1 = the menu's id, mp2 = the menu), before the WM_COMMAND of an item chosen. A menu
+// loaded for the popup is destroyed by its owner then, as nothing else frees it.
 bool popupMenu(HWND owner, HWND menu, int32_t x, int32_t y);
 
 // Thin forms of the messages; items are searched in submenus too.

@@ -111,7 +111,7 @@ constexpr uint32_t WM_VSCROLL = 0x0031;
 constexpr uint32_t WM_HSCROLL = 0x0032;
 constexpr uint32_t WM_INITMENU = 0x0033;        // mp1 = submenu item id, mp2 = submenu window
 constexpr uint32_t WM_MENUSELECT = 0x0034;
-constexpr uint32_t WM_MENUEND = 0x0035;
+constexpr uint32_t WM_MENUEND = 0x0035;          // mp1 = menu id, mp2 = menu window
 constexpr uint32_t WM_DRAWITEM = 0x0036;
 constexpr uint32_t WM_INITDLG = 0x003B;         // mp1 = focus window, mp2 = creation data
 constexpr uint32_t WM_MINMAXFRAME = 0x0046;     // to the client: mp1 = frame, mp2 = SWP* of the new state

@@ -36,7 +36,8 @@ constexpr int32_t BTN_BACKWARD = 100, BTN_FORWARD = 101;
 // What a shown document makes available.
 constexpr uint16_t kDocumentCommands[] = {1014, 1015, 1016, 1017, 1030, 1040, 1013, 1050, 2015, 3070, 3080, 5010};
 constexpr int32_t kDocumentButtons[] = {114, 103, 104, 105, 107, 108, 119};
-// The view's pointers for nothing, a link and a mail link while a page loads.
+// The browser's pointers for nothing, a link and a mail link while a page loads; the
+// mail pointer also stands over mail links once the page is there.
 constexpr uint32_t kLoadingPointers[] = {300, 310, 320};
 constexpr int32_t POINTER_MAIL = 2;
 constexpr size_t kAddressMax = 255;
@@ -213,9 +214,9 @@ void LoadAddress(const char* url, int32_t reload, int32_t forceImages) {
   SetImageLoading(forceImages == 1 ? 1 : state.autoloadGraphics);
   const bool madeHere = restoreScrollPosition(address);
   const WXLoadRequest* record = state.requestSize > 0 ? &state.request : nullptr;
-  // A record of the engine's own resolves its link with 1; one made here only carries the
-  // position, so a reload stays a reload.
-  const int32_t r = record && !madeHere ? 1 : reload;
+  // A record of the engine's own resolves its link with 1; one made here carries only the
+  // position.
+  const int32_t r = !record ? reload : madeHere ? 0 : 1;
   // A load asked for now replaces one that waits for the running load to stop.
   state.deferredPending = 0;
   const int32_t result = wxViewLoadURL(state.viewWindow, address, r, record);
@@ -258,13 +259,10 @@ void PageDone() {
         FollowedLinksAdd(1);
         enableCommand(CMD_BACKWARD, BTN_BACKWARD, state.historyTop >= 1);
         enableCommand(CMD_FORWARD, BTN_FORWARD, false);
-      } else {
-        state.currentVisit = FollowedLinksFind(state.currentUrl);
-        enableCommand(CMD_BACKWARD, BTN_BACKWARD, state.historyPosition > 0);
-        enableCommand(CMD_FORWARD, BTN_FORWARD, state.historyPosition < state.historyTop);
       }
-    } else if (state.historyNavigation == 1) {
-      // Backward or Forward to a page of the same address: the history has moved all the same.
+    }
+    // Backward or Forward has moved in the history, also to a page of the same address.
+    if (state.historyNavigation == 1) {
       state.currentVisit = FollowedLinksFind(state.currentUrl);
       enableCommand(CMD_BACKWARD, BTN_BACKWARD, state.historyPosition > 0);
       enableCommand(CMD_FORWARD, BTN_FORWARD, state.historyPosition < state.historyTop);

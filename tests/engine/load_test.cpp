@@ -102,8 +102,10 @@ TEST_F(EngineLoad, FailuresGiveOneErrorAndMinusOne) {
   std::string refused = "http://127.0.0.1:" + std::to_string(closedPort()) + "/";
   // A refusal whose body WebKit cannot show is still a refusal, not a document to save.
   server->set("/gone.foo", Answer{"application/x-foo", "gone", 410});
+  // A refusal with nothing to show.
+  server->set("/empty404", Answer{"text/html", "", 404});
   const std::pair<std::string, const char*> cases[] = {
-      {server->url("/missing"), "404"},
+      {server->url("/empty404"), "404 Not Found"},
       {server->url("/gone.foo"), "410 Gone"},
       {refused, "127.0.0.1"},
       {"no address at all", "not valid"},
@@ -122,6 +124,25 @@ TEST_F(EngineLoad, FailuresGiveOneErrorAndMinusOne) {
   }
 }
 
+// A server's error page that WebKit shows is a page: the load ends with 0 on it, and the
+// browser takes its address and title.
+TEST_F(EngineLoad, ErrorPageThatShowsIsAPage) {
+  server->set("/broken", Answer{"text/html", "<title>Server trouble</title><h1>Try later</h1>", 500});
+  const std::pair<std::string, const char*> cases[] = {{server->url("/missing"), ""},
+                                                       {server->url("/broken"), "Server trouble"}};
+  for (auto& [url, title] : cases) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(load(url), 0);
+    EXPECT_EQ(count(WXM_ERROR), 0);
+    char text[256];
+    ASSERT_EQ(wxViewQueryURL(view, text, sizeof text), 0);
+    EXPECT_EQ(std::string(text), url);
+    ASSERT_EQ(wxViewQueryTitle(view, text, sizeof text), 0);
+    EXPECT_STREQ(text, title);
+    EXPECT_NE(script("return document.body.textContent;"), "\"\"");
+  }
+}
+
 TEST_F(EngineLoad, LongAddressIsCut) {
   std::string path = "/" + std::string(300, 'a');
   server->set(path.substr(0, 255 - server->url("").size()), Answer{"text/html", "<title>cut</title>"});
@@ -129,6 +150,39 @@ TEST_F(EngineLoad, LongAddressIsCut) {
   char url[256];
   wxViewQueryURL(view, url, sizeof url);
   EXPECT_EQ(strlen(url), 255u);
+}
+
+// Texts too long for the browser's buffers are cut between characters, never inside one.
+TEST_F(EngineLoad, LongTextsAreCutBetweenCharacters) {
+  std::string e(5000 * 2, '\0');
+  for (size_t i = 0; i < e.size(); i += 2) e[i] = '\xc3', e[i + 1] = '\xa9';   // e acute
+  server->set("/accents", Answer{"text/html; charset=utf-8", "<title>" + e + "</title>"});
+  ASSERT_EQ(load(server->url("/accents")), 0);
+  char title[256];
+  ASSERT_EQ(wxViewQueryTitle(view, title, sizeof title), 0);
+  EXPECT_TRUE(g_utf8_validate(title, -1, nullptr));
+  EXPECT_EQ(std::string(title), e.substr(0, 254));
+  // A message naming a program of a long name, which byte 511 would split.
+  std::string program = folder + "/";
+  if ((511 - strlen("The viewer program cannot be started.\n<") - program.size()) % 2 == 0) program += "a";
+  WXViewerRec viewer{};
+  g_strlcpy(viewer.mime, "application/x-korvid-accents", sizeof viewer.mime);
+  g_strlcpy(viewer.program, (program + e.substr(0, 800)).c_str(), sizeof viewer.program);
+  ASSERT_EQ(wxViewAddViewer(view, &viewer, sizeof viewer), 0);
+  server->set("/accents.doc", Answer{"application/x-korvid-accents", "data"});
+  EXPECT_EQ(load(server->url("/accents.doc")), -1);
+  ASSERT_EQ(count(WXM_ERROR), 1);
+  EXPECT_GE(last(WXM_ERROR)->text.size(), 510u);
+  EXPECT_TRUE(g_utf8_validate(last(WXM_ERROR)->text.c_str(), -1, nullptr));
+  // An address of more than 255 bytes is loaded cut before its last whole character, here
+  // one that byte 255 would split.
+  std::string prefix = server->url("/");
+  if ((255 - prefix.size()) % 2 == 0) prefix += "a";
+  server->set("/" + prefix.substr(server->url("/").size()) + e.substr(0, 254 - prefix.size()),
+              Answer{"text/html", "<title>cut</title>"});
+  EXPECT_EQ(load(prefix + e.substr(0, 400)), 0);
+  wxViewQueryTitle(view, title, sizeof title);
+  EXPECT_STREQ(title, "cut");
 }
 
 TEST_F(EngineLoad, AddressesInAnotherFormThanWebKitsLoad) {

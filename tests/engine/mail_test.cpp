@@ -55,6 +55,23 @@ TEST_F(EngineMail, PreparedTextGoesToTheMailProgram) {
             "%0A%0DIt%20broke%20%26%20stayed%20broken.%0A%0A%0AMemory%20%3D%2064");
 }
 
+// A "%" that starts no escape (a report saying "100% sure") stays as it is, and the
+// escapes around it are still undone.
+TEST_F(EngineMail, LonePercentSignsStayAndTheEscapesAroundThemGo) {
+  std::string out = preparedFolder + "/mail.out";
+  unlink(out.c_str());
+  std::string text = "mailaddr=support@example.test&mailsubj=Korvid Support&mailbody=Replyto=me@example.test"
+                     "%0A%0DI am 100% sure, %zz and %4 too.%0A%0DEnd 50%";
+  WXLoadRequest req{};
+  req.text = reinterpret_cast<uintptr_t>(text.c_str());
+  req.hasText = 1;
+  EXPECT_EQ(load("mailto:support@example.test", 1, &req), 0);
+  ASSERT_TRUE(pumpUntil([&] { return g_file_test(out.c_str(), G_FILE_TEST_EXISTS); }, 5000));
+  EXPECT_EQ(readFile(out),
+            "mailto:support@example.test?subject=Korvid%20Support&body=Replyto%3Dme%40example.test"
+            "%0A%0DI%20am%20100%25%20sure%2C%20%25zz%20and%20%254%20too.%0A%0DEnd%2050%25");
+}
+
 TEST_F(EngineMail, PlainMailAddressIsHandedOver) {
   std::string out = preparedFolder + "/mail.out";
   unlink(out.c_str());

@@ -73,7 +73,9 @@ TEST_F(EngineNetwork, SubframeLinksNavigateByThemselves) {
   notes.clear();
   click(50, 50);
   EXPECT_TRUE(pumpUntil([&] { return server->hits("/inner2") == 1; }, 3000));
-  EXPECT_EQ(count(WXM_CLICKED), 0);
+  // The press is told, with the frame's link; there is nothing for the browser to follow.
+  ASSERT_EQ(count(WXM_CLICKED), 1);
+  EXPECT_EQ(last(WXM_CLICKED)->click.kind, WXCLICK_NOFOLLOW);
   EXPECT_EQ(count(WXM_FOLLOWPENDING), 0);
   char url[256];
   wxViewQueryURL(view, url, sizeof url);

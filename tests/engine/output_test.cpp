@@ -167,6 +167,38 @@ TEST_F(EngineOutput, DownloadCutShortFailsAndLeavesNoFile) {
   EXPECT_EQ(readFile(folder + "/coded.bin"), noise);
 }
 
+// Stop ends a save of another address that stalls, with 1, and removes what it wrote; so
+// does a view that goes away meanwhile.
+TEST_F(EngineOutput, StopEndsAStalledSaveAndRemovesItsFiles) {
+  server->set("/stall.bin", Answer{"application/octet-stream", std::string(50000, 's'), 200, "", 0, 20000});
+  ASSERT_EQ(load(fileUrl("page.html")), 0);
+  auto partWritten = [&] {
+    for (auto& name : entries(folder))
+      for (auto& part : entries(folder + "/" + name)) {
+        struct stat st;
+        if (stat((folder + "/" + name + "/" + part).c_str(), &st) == 0 && st.st_size > 0) return true;
+      }
+    return false;
+  };
+  notes.clear();
+  ASSERT_EQ(wxViewSaveURL(view, server->url("/stall.bin").c_str(), (folder + "/stall.bin").c_str(), 0, 0), 0);
+  ASSERT_TRUE(pumpUntil(partWritten, 5000));
+  EXPECT_EQ(count(WXM_LOADDONE), 0);
+  EXPECT_EQ(wxViewStop(view), 0);
+  EXPECT_EQ(waitDone(), 1);
+  EXPECT_EQ(count(WXM_ERROR), 0);
+  EXPECT_EQ(wxViewStop(view), 0);
+  pumpFor(300);
+  EXPECT_EQ(count(WXM_LOADDONE), 1);
+  EXPECT_EQ(entries(folder), std::vector<std::string>{});
+
+  pm::HWND other = pm::createWindow(owner, WXVIEW_CLASS, "", pm::WS_VISIBLE, 0, 0, 400, 300, owner, pm::HWND_TOP, 9);
+  ASSERT_EQ(wxViewSaveURL(other, server->url("/stall.bin").c_str(), (folder + "/stall.bin").c_str(), 0, 0), 0);
+  ASSERT_TRUE(pumpUntil(partWritten, 5000));
+  EXPECT_TRUE(pm::destroyWindow(other));
+  EXPECT_TRUE(pumpUntil([&] { return entries(folder).empty(); }, 3000));
+}
+
 TEST_F(EngineOutput, RefusedDownloadSavesNothing) {
   server->set("/refused.foo", Answer{"application/x-foo", "data"});
   ASSERT_EQ(load(fileUrl("page.html")), 0);

@@ -376,6 +376,9 @@ TEST_F(ContainerTest, DraggingAsksTheOwnerAboutEachRecordUnderThePointer) {
   g_signal_handler_disconnect(view_, watch);
   if (!ended) gtk_drag_cancel(ctx);
   g_object_unref(ctx);
+  // The drag's grab of pointer and keyboard, taken at the X server's time, would outlast
+  // the drop's invented time; it is released so that the tests after this one have them.
+  gdk_seat_ungrab(gdk_display_get_default_seat(gdk_display_get_default()));
   EXPECT_EQ(notesOf({CN_INITDRAG, CN_DROP}),
             (std::vector<Note>{{CN_INITDRAG, b_}, {CN_DROP, a_}}));
 }

@@ -9,10 +9,13 @@
 #include <string>
 
 #include "platform/ctl_button.h"
+#include "platform/ctl_combo.h"
 #include "platform/ctl_entry.h"
 #include "platform/ctl_listbox.h"
 #include "platform/ctl_mle.h"
+#include "platform/ctl_spin.h"
 #include "platform/ctl_static.h"
+#include "platform/ctl_valueset.h"
 #include "platform/dialog.h"
 #include "platform/filedlg.h"
 #include "platform/gpi.h"
@@ -20,6 +23,7 @@
 #include "platform/msgbox.h"
 #include "platform/queue.h"
 #include "platform/window.h"
+#include "support/desktop.h"
 #include "support/pump.h"
 
 using namespace pm;
@@ -38,12 +42,12 @@ bool takeQuit() {
 // returns true. When the loop has not ended two seconds later it is ended with a WM_QUIT
 // and the test fails, so that a dialog that never shows or never answers cannot hang it.
 template <class Run>
-auto whileRunning(std::function<bool()> step, Run run) {
+auto whileRunning(std::function<bool()> step, Run run, int limitMs = 2000) {
   struct Job {
     std::function<bool()> step;
     bool stepDone = false;
-    int ticksLeft = 200;
-  } job{std::move(step)};
+    int ticksLeft;
+  } job{std::move(step), false, limitMs / 10};
   guint source = g_timeout_add(10, [](gpointer p) -> gboolean {
     auto* job = static_cast<Job*>(p);
     if (!job->stepDone) job->stepDone = job->step();
@@ -186,6 +190,63 @@ class Dialogs : public ::testing::Test {
   HWND frame = 0, client = 0;
 };
 
+// Runs a command line; false when it could not run or failed.
+bool run(const std::string& command) {
+  gint status = -1;
+  return g_spawn_command_line_sync(command.c_str(), nullptr, nullptr, &status, nullptr) &&
+         status == 0;
+}
+
+bool isActive(HWND hwnd) { return gtk_window_is_active(GTK_WINDOW(gtkTop(hwnd))); }
+
+void noteActivation(GObject* top, GParamSpec*, gpointer flag) {
+  if (gtk_window_is_active(GTK_WINDOW(top))) *static_cast<bool*>(flag) = true;
+}
+
+// A window manager lets the user activate the disabled owner of a modal dialog, with a
+// click on it; the dialog comes back to the front at once and takes the keys typed then.
+// (GTK's own modal dialogs, the message box, are kept in front by the window manager.)
+TEST_F(Dialogs, ActivatingTheOwnerOfAModalDialogBringsTheDialogBack) {
+  if (!testsupport::windowManagerRuns()) GTEST_SKIP() << "only a window manager activates a disabled owner";
+  HWND dlg = loadDlg(HWND_DESKTOP, client, nameDlgProc, 0, nameDialog.id, nullptr);
+  ASSERT_NE(dlg, 0u);
+  SWP dlgAsked, ownerAsked{};
+  queryWindowPos(dlg, &dlgAsked);
+  ownerAsked.x = 100, ownerAsked.y = 100, ownerAsked.cx = 400, ownerAsked.cy = 300;   // SetUp's
+  bool ownerActivated = false;
+  g_signal_connect(gtkTop(frame), "notify::is-active", G_CALLBACK(noteActivation), &ownerActivated);
+  const SWP& owner = ownerAsked;
+  enum { kShowing, kOwnerClicked, kTyped } stage = kShowing;
+  auto act = [&] {
+    switch (stage) {
+      case kShowing:
+        if (!testsupport::shownWhereAsked(frame, ownerAsked) ||
+            !testsupport::shownWhereAsked(dlg, dlgAsked) || !isActive(dlg))
+          return false;
+        ownerActivated = false;
+        // The owner's top right, away from the dialog near the desktop's bottom left.
+        EXPECT_TRUE(run("xdotool mousemove " + std::to_string(owner.x + owner.cx - 30) + " " +
+                        std::to_string(desktopHeight() - owner.y - owner.cy + 30) + " click 1"));
+        stage = kOwnerClicked;
+        return false;
+      case kOwnerClicked:
+        if (!ownerActivated || !isActive(dlg)) return false;
+        EXPECT_TRUE(run("xdotool key x"));
+        stage = kTyped;
+        return false;
+      case kTyped:
+        if (queryDlgItemText(dlg, ID_NAME).find('x') == std::string::npos) return false;
+        sendKey(gtkTop(dlg), GDK_KEY_Escape);
+        return true;
+    }
+    return false;
+  };
+  EXPECT_EQ(whileRunning(act, [&] { return processDlg(dlg); }, 5000), DID_CANCEL);
+  EXPECT_EQ(stage, kTyped);
+  g_signal_handlers_disconnect_by_data(gtkTop(frame), &ownerActivated);
+  destroyWindow(dlg);
+}
+
 TEST_F(Dialogs, ModalRunDisablesTheOwnerAndReturnsTheButtonPressed) {
   HWND dlg = loadDlg(HWND_DESKTOP, client, nameDlgProc, 0, nameDialog.id, nullptr);
   ASSERT_NE(dlg, 0u);
@@ -245,7 +306,7 @@ MRESULT notesDlgProc(HWND dlg, uint32_t msg, MPARAM mp1, MPARAM mp2) {
   return defDlgProc(dlg, msg, mp1, mp2);
 }
 
-TEST_F(Dialogs, EnterInAMultiLineEntryOrAListBoxIsTheirs) {
+TEST_F(Dialogs, EnterInAMultiLineEntryOrAListBoxIsTheirsAndTabInTheEntryToo) {
   HWND dlg = loadDlg(HWND_DESKTOP, client, notesDlgProc, 0, notesDialog.id, nullptr);
   ASSERT_NE(dlg, 0u);
   HWND notes = windowFromId(dlg, ID_NOTES), choices = windowFromId(dlg, ID_CHOICES);
@@ -254,8 +315,9 @@ TEST_F(Dialogs, EnterInAMultiLineEntryOrAListBoxIsTheirs) {
   auto typeInNotes = [&] {
     if (!isWindowVisible(dlg) || !gtk_widget_get_realized(gtkTop(dlg))) return false;
     setFocus(notes);
-    for (guint key : {guint(GDK_KEY_a), guint(GDK_KEY_Return), guint(GDK_KEY_b)}) sendKey(gtkTop(dlg), key);
-    EXPECT_EQ(queryDlgItemText(dlg, ID_NOTES), "a\nb");
+    for (guint key : {guint(GDK_KEY_a), guint(GDK_KEY_Return), guint(GDK_KEY_Tab), guint(GDK_KEY_b)})
+      sendKey(gtkTop(dlg), key);
+    EXPECT_EQ(queryDlgItemText(dlg, ID_NOTES), "a\n\tb");
     setFocus(choices);
     sendKey(gtkTop(dlg), GDK_KEY_Return);
     return true;
@@ -354,6 +416,70 @@ TEST_F(Dialogs, KeysInAPageGoToTheDialogAroundIt) {
   }
 }
 
+// Items whose template order is not their order on the dialog: the first lies lowest, a
+// check box without tab stop between, a group of radio buttons that is one stop.
+constexpr uint16_t ID_LOW = 601, ID_TICK_NO_STOP = 602, ID_HIGH = 603, ID_G1 = 604, ID_G2 = 605,
+                   ID_G3 = 606, ID_COLOURS = 607;
+VSCDATA coloursData{sizeof(VSCDATA), 1, 2};   // a value set, which the layer draws itself
+const DlgTemplate tabDialog{
+    750, "Tab order", 20, 20, 160, 100, 0,
+    {{WC_ENTRYFIELD, "", ID_LOW, ES_MARGIN | WS_VISIBLE | WS_TABSTOP, 6, 6, 60, 8},
+     {WC_BUTTON, "~Tick", ID_TICK_NO_STOP, BS_AUTOCHECKBOX | WS_VISIBLE, 6, 50, 60, 10},
+     {WC_ENTRYFIELD, "", ID_HIGH, ES_MARGIN | WS_VISIBLE | WS_TABSTOP, 6, 86, 60, 8},
+     {WC_BUTTON, "One", ID_G1, BS_AUTORADIOBUTTON | WS_GROUP | WS_VISIBLE | WS_TABSTOP, 80, 70, 60, 10},
+     {WC_BUTTON, "Two", ID_G2, BS_AUTORADIOBUTTON | WS_VISIBLE, 80, 58, 60, 10},
+     {WC_BUTTON, "Three", ID_G3, BS_AUTORADIOBUTTON | WS_VISIBLE, 80, 46, 60, 10},
+     {WC_BUTTON, "~OK", DID_OK, BS_PUSHBUTTON | BS_DEFAULT | WS_GROUP | WS_VISIBLE | WS_TABSTOP, 80, 6, 40, 12},
+     {WC_VALUESET, "", ID_COLOURS, WS_VISIBLE | WS_TABSTOP, 126, 6, 30, 12, &coloursData}}};
+
+// Real keys: Tab follows the template, passes by items without WS_TABSTOP, enters the
+// radio group at its chosen button, goes into a page after the items before it, and goes
+// round; Shift+Tab goes back the same way.
+TEST_F(Dialogs, TabFollowsTheTemplatesOrderAndStopsOnlyAtTabStops) {
+  HWND dlg = createDlg(HWND_DESKTOP, client, nameDlgProc, &tabDialog, nullptr);
+  ASSERT_NE(dlg, 0u);
+  HWND page = createDlg(dlg, dlg, pageProc, &pageDialog, nullptr);
+  ASSERT_NE(page, 0u);
+  setWindowPos(page, HWND_BOTTOM, 0, 0, 0, 0, SWP_ZORDER);   // after the dialog's own items
+  setFocus(windowFromId(dlg, ID_LOW));   // the page took it for its own item
+  sendMsg(windowFromId(dlg, ID_G2), BM_SETCHECK, 1);
+  const struct {
+    const char* key;
+    HWND focus;
+  } steps[] = {
+      {"Tab", windowFromId(dlg, ID_HIGH)},
+      {"Tab", windowFromId(dlg, ID_G2)},
+      {"Tab", windowFromId(dlg, DID_OK)},
+      {"Tab", windowFromId(dlg, ID_COLOURS)},
+      {"Tab", windowFromId(page, ID_PAGE_ENTRY)},
+      {"Tab", windowFromId(dlg, ID_LOW)},
+      {"shift+Tab", windowFromId(page, ID_PAGE_ENTRY)},
+      {"shift+Tab", windowFromId(dlg, ID_COLOURS)},
+      {"shift+Tab", windowFromId(dlg, DID_OK)},
+      {"shift+Tab", windowFromId(dlg, ID_G2)},
+      {"shift+Tab", windowFromId(dlg, ID_HIGH)},
+      {"shift+Tab", windowFromId(dlg, ID_LOW)},
+  };
+  size_t next = 0;
+  bool typed = false;
+  auto act = [&] {
+    if (!testsupport::onScreen(gtkTop(dlg)) || !isActive(dlg)) return false;
+    if (typed && queryFocus() != steps[next].focus) return false;   // the key still on its way
+    if (typed) ++next;
+    if (next == std::size(steps)) {
+      sendKey(gtkTop(dlg), GDK_KEY_Escape);
+      return true;
+    }
+    EXPECT_TRUE(run(std::string("xdotool key ") + steps[next].key));
+    typed = true;
+    return false;
+  };
+  EXPECT_EQ(whileRunning(act, [&] { return processDlg(dlg); }, 5000), DID_CANCEL);
+  EXPECT_EQ(next, std::size(steps)) << "steps taken";
+  EXPECT_EQ(sendMsg(windowFromId(dlg, ID_G2), BM_QUERYCHECK), 1) << "Tab chooses no radio button";
+  destroyWindow(dlg);
+}
+
 TEST_F(Dialogs, QuitDuringTheRunEndsItAndReachesTheOuterLoop) {
   HWND dlg = loadDlg(HWND_DESKTOP, client, nameDlgProc, 0, nameDialog.id, nullptr);
   EXPECT_EQ(whileRunning([] { return postQueueMsg(WM_QUIT); }, [&] { return processDlg(dlg); }), 0u);
@@ -426,6 +552,78 @@ TEST_F(Dialogs, ItemsArePlacedInDialogUnitsOfTheDialogFont) {
   EXPECT_EQ(eswp.cx, 110 * fm.averageCharWidth / 4);
   EXPECT_EQ(queryPresParamFont(windowFromId(dlg, ID_NAME)), DIALOG_FONT);
   destroyWindow(dlg);
+}
+
+// Controls as small as the browser's templates make them, smaller than GTK's themes ask
+// for: a control given less than it asks for is drawn outside its place or cut (a spin
+// button lost its up arrow).
+constexpr uint16_t ID_SMALL_SPIN = 801, ID_SMALL_ENTRY = 802, ID_SMALL_DROPDOWN = 803,
+                   ID_SMALL_SIMPLE = 804, ID_SMALL_LIST = 805, ID_SMALL_MLE = 806;
+const DlgTemplate smallDialog{
+    760, "Small controls", 20, 20, 200, 110, 0,
+    {{WC_SPINBUTTON, "", ID_SMALL_SPIN, SPBS_NUMERICONLY | SPBS_MASTER | WS_VISIBLE | WS_TABSTOP, 6, 90, 40, 12},
+     {WC_ENTRYFIELD, "", ID_SMALL_ENTRY, ES_MARGIN | WS_VISIBLE | WS_TABSTOP, 6, 76, 30, 8},
+     {WC_COMBOBOX, "", ID_SMALL_DROPDOWN, CBS_DROPDOWN | WS_VISIBLE | WS_TABSTOP, 6, 30, 40, 40},
+     {WC_COMBOBOX, "", ID_SMALL_SIMPLE, CBS_SIMPLE | WS_VISIBLE | WS_TABSTOP, 60, 30, 40, 40},
+     {WC_LISTBOX, "", ID_SMALL_LIST, WS_VISIBLE | WS_TABSTOP, 110, 70, 40, 24},
+     {WC_MLE, "", ID_SMALL_MLE, MLS_BORDER | MLS_VSCROLL | WS_VISIBLE | WS_TABSTOP, 110, 40, 40, 24}}};
+
+int gtkComplaints = 0;
+void countComplaint(const gchar*, GLogLevelFlags, const gchar* message, gpointer) {
+  ++gtkComplaints;
+  ADD_FAILURE() << "GTK: " << message;
+}
+
+TEST_F(Dialogs, ControlsAreDrawnWholeInTheSizeTheirTemplateGives) {
+  gtkComplaints = 0;
+  guint handler = g_log_set_handler("Gtk", GLogLevelFlags(G_LOG_LEVEL_WARNING | G_LOG_LEVEL_CRITICAL),
+                                    countComplaint, nullptr);
+  HWND dlg = createDlg(HWND_DESKTOP, client, nameDlgProc, &smallDialog, nullptr);
+  ASSERT_NE(dlg, 0u);
+  SWP asked;
+  queryWindowPos(dlg, &asked);
+  showWindow(dlg, true);
+  setActiveWindow(dlg);
+  HWND spin = windowFromId(dlg, ID_SMALL_SPIN);
+  GtkWidget* spinWidget = detail::find(spin)->inner;
+  ASSERT_TRUE(testsupport::pumpUntil([&] {
+    return testsupport::shownWhereAsked(dlg, asked) && gtk_widget_get_mapped(spinWidget);
+  }));
+  for (const DlgItem& item : smallDialog.items) {
+    detail::Window* w = detail::find(windowFromId(dlg, item.id));
+    int width = 0, height = 0;
+    gtk_widget_get_preferred_width(w->inner, &width, nullptr);
+    gtk_widget_get_preferred_height_for_width(w->inner, w->cx, &height, nullptr);
+    EXPECT_LE(width, w->cx) << "item " << item.id;
+    // An entry draws its frame in any height, its line of text in the middle.
+    if (std::strcmp(item.className, WC_ENTRYFIELD) != 0) {
+      EXPECT_LE(height, w->cy) << "item " << item.id;
+    }
+  }
+  // The up arrow is at the right end of the spin button's place: a click there steps up.
+  // A window manager may still be moving the dialog for a moment (it was seen at the top
+  // left of the screen between two places), so the click is given again until it lands.
+  GtkAllocation a;
+  gtk_widget_get_allocation(spinWidget, &a);
+  int x = 0, y = 0;
+  ASSERT_TRUE(gtk_widget_translate_coordinates(spinWidget, gtkTop(dlg), a.width - 3, a.height / 2,
+                                               &x, &y));
+  std::string click = "xdotool mousemove " + std::to_string(asked.x + x) + " " +
+                      std::to_string(desktopHeight() - asked.y - asked.cy + y) + " click 1";
+  int32_t value = 0;
+  auto stepped = [&] {
+    sendMsg(spin, SPBM_QUERYVALUE, reinterpret_cast<MPARAM>(&value), mpFrom2Short(0, SPBQ_DONOTUPDATE));
+    return value != 0;
+  };
+  for (int tries = 0; tries < 5 && !stepped(); ++tries) {
+    ASSERT_TRUE(testsupport::pumpUntil([&] { return testsupport::shownWhereAsked(dlg, asked); }));
+    ASSERT_TRUE(run(click));
+    testsupport::pumpUntil(stepped, 1000);
+  }
+  EXPECT_EQ(value, 1) << "0: no arrow there; 100: the down arrow, which wraps";
+  destroyWindow(dlg);
+  g_log_remove_handler("Gtk", handler);
+  EXPECT_EQ(gtkComplaints, 0);
 }
 
 TEST_F(Dialogs, ItemNumbersReadAndWritten) {

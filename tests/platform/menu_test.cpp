@@ -2,6 +2,8 @@
 // commands from menu bars and popups with their pointer flag, and accelerator tables.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "platform/internal.h"
@@ -9,6 +11,7 @@
 #include "platform/queue.h"
 #include "platform/resources.h"
 #include "platform/window.h"
+#include "support/desktop.h"
 #include "support/pump.h"
 
 namespace pm::detail {
@@ -46,6 +49,8 @@ const ACCEL kAccels[] = {
     {AF_CHAR | AF_CONTROL | AF_SHIFT, 'x', 2000},
     {AF_CHAR | AF_CONTROL, 'x', 2001},
     {AF_VIRTUALKEY | AF_HELP, vkF(9), 9100},
+    {AF_VIRTUALKEY, vkF(4), 102},           // the disabled Save as
+    {AF_CHAR | AF_CONTROL, 'b', 111},
 };
 
 struct Seen {
@@ -427,40 +432,59 @@ class FrameMenu : public Menu {
  protected:
   void SetUp() override {
     Menu::SetUp();
-    uint32_t fl = FCF_TITLEBAR | FCF_MENU | FCF_ACCELTABLE;
+    // A place of its own, which a window manager keeps.
+    uint32_t fl = FCF_TITLEBAR | FCF_MENU | FCF_ACCELTABLE | FCF_SHELLPOSITION;
     frame = createStdWindow(HWND_DESKTOP, WS_VISIBLE, &fl, "MenuTestClient", "Menus", 0, kModule,
                             kMenuId, &client);
     ASSERT_NE(frame, 0u);
     ASSERT_NE(client, 0u);
     bar = windowFromId(frame, FID_MENU);
     ASSERT_NE(bar, 0u);
-    ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(detail::find(frame)->toplevel); }));
+    queryWindowPos(frame, &asked);
+    GtkWidget* top = detail::find(frame)->toplevel;
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::shownWhereAsked(frame, asked); }));
+    ASSERT_TRUE(setActiveWindow(frame));
+    ASSERT_TRUE(pumpUntil([&] { return gtk_window_is_active(GTK_WINDOW(top)); }));
   }
   void TearDown() override {
     destroyWindow(frame);
     Menu::TearDown();
   }
   HWND frame = 0, client = 0, bar = 0;
+  SWP asked{};   // the frame's place, as created
 };
+
+// Clicks the middle of a widget on the screen with the real pointer.
+void clickOn(GtkWidget* widget) {
+  GtkWidget* top = gtk_widget_get_toplevel(widget);
+  int x = 0, y = 0, ox = 0, oy = 0;
+  GtkAllocation a;
+  gtk_widget_get_allocation(widget, &a);
+  ASSERT_TRUE(gtk_widget_translate_coordinates(widget, top, a.width / 2, a.height / 2, &x, &y));
+  gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
+  gchar* cmd = g_strdup_printf("xdotool mousemove %d %d click 1", ox + x, oy + y);
+  ASSERT_TRUE(g_spawn_command_line_sync(cmd, nullptr, nullptr, nullptr, nullptr));
+  g_free(cmd);
+}
 
 TEST_F(FrameMenu, MenuBarCommandsAndInitMenuGoToTheClient) {
   GtkWidget* barWidget = detail::menuWidget(bar);
   ASSERT_TRUE(GTK_IS_MENU_BAR(barWidget));
-  EXPECT_TRUE(gtk_widget_get_mapped(barWidget));
+  ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(barWidget); }));
   HWND barFile = menuItemSubmenu(bar, 100);
-  gtk_menu_shell_select_item(GTK_MENU_SHELL(barWidget), itemWidget(bar, 100));
+  clickOn(itemWidget(bar, 100));
   ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(detail::menuWidget(barFile)); }));
   auto inits = messages(WM_INITMENU);
   ASSERT_EQ(inits.size(), 1u);
   EXPECT_EQ(inits[0].hwnd, client);
   EXPECT_EQ(inits[0].mp1, 100);
   EXPECT_EQ(inits[0].mp2, static_cast<MPARAM>(barFile));
-  gtk_menu_shell_deactivate(GTK_MENU_SHELL(barWidget));
 
-  gtk_menu_item_activate(GTK_MENU_ITEM(itemWidget(barFile, 101)));
+  clickOn(itemWidget(barFile, 101));
   ASSERT_TRUE(pumpUntil([] { return !messages(WM_COMMAND).empty(); }));
   EXPECT_EQ(messages(WM_COMMAND)[0].hwnd, client);
   EXPECT_EQ(messages(WM_COMMAND)[0].mp1, 101);
+  EXPECT_EQ(messages(WM_COMMAND)[0].mp2, mpFrom2Short(CMDSRC_MENU, 1));
 }
 
 TEST_F(FrameMenu, AcceleratorsMatchTheirKeysAndModifiers) {
@@ -507,6 +531,144 @@ TEST_F(FrameMenu, KeyPressOnTheFrameRunsTheAccelerator) {
   ASSERT_EQ(cmds.size(), 2u);
   EXPECT_EQ(cmds[0].mp1, 1010);
   EXPECT_EQ(cmds[1].mp1, 1050);
+}
+
+// Types keys on the X display as a user does; they go to the active window.
+void typeKeys(const char* keys) {
+  gchar* cmd = g_strdup_printf("xdotool key %s", keys);
+  ASSERT_TRUE(g_spawn_command_line_sync(cmd, nullptr, nullptr, nullptr, nullptr));
+  g_free(cmd);
+}
+
+std::vector<MPARAM> commandIds() {
+  std::vector<MPARAM> ids;
+  for (const Seen& s : messages(WM_COMMAND)) ids.push_back(s.mp1);
+  return ids;
+}
+
+// As on OS/2, a disabled menu item stops its accelerator too. F2 after each key marks the
+// point by which the key before it would have arrived.
+TEST_F(FrameMenu, AnAcceleratorOfADisabledItemSendsNothing) {
+  menuEnableItem(bar, 111, false);
+  typeKeys("F4 F2 ctrl+b F2");
+  ASSERT_TRUE(pumpUntil([] {
+    std::vector<MPARAM> ids = commandIds();
+    return std::count(ids.begin(), ids.end(), 1014) == 2;
+  }));
+  EXPECT_EQ(commandIds(), (std::vector<MPARAM>{1014, 1014}));
+
+  seen.clear();
+  menuEnableItem(bar, 102, true);
+  menuEnableItem(bar, 111, true);
+  typeKeys("F4 ctrl+b");
+  ASSERT_TRUE(pumpUntil([] { return messages(WM_COMMAND).size() >= 2; }));
+  EXPECT_EQ(commandIds(), (std::vector<MPARAM>{102, 111}));
+}
+
+// A client that loads a popup menu for each context-menu request and destroys it when
+// it ends, as the browser's popups do.
+HWND popupShown = 0;
+std::vector<Seen> menuEnds;
+MRESULT popupClientProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
+  switch (msg) {
+    case WM_CONTEXTMENU:
+      popupShown = loadMenu(hwnd, kModule, kMenuId);
+      return popupMenu(hwnd, popupShown, 0, 0);
+    case WM_MENUEND:
+      menuEnds.push_back({hwnd, msg, mp1, mp2, false});
+      destroyWindow(static_cast<HWND>(mp2));
+      return 0;
+    default:
+      return ownerProc(hwnd, msg, mp1, mp2);
+  }
+}
+
+// The X windows on the display, each a line of the tree.
+int displayWindows() {
+  gchar* out = nullptr;
+  if (!g_spawn_command_line_sync("xwininfo -root -tree", &out, nullptr, nullptr, nullptr)) return -1;
+  int count = 0;
+  for (gchar* line = out; (line = strstr(line, "\n")); ++line) ++count;
+  g_free(out);
+  return count;
+}
+
+int gtkWindows() {
+  GList* tops = gtk_window_list_toplevels();
+  int count = static_cast<int>(g_list_length(tops));
+  g_list_free(tops);
+  return count;
+}
+
+TEST_F(FrameMenu, PopupsEndWithMenuEndAndAreDestroyedThereWithoutALeak) {
+  subclassWindow(client, popupClientProc);
+  menuEnds.clear();
+  const SWP& c = asked;
+  // Each popup is ended by Esc, or by choosing its first item with the pointer. The clicks
+  // take turns between two places, so that no two make a double click.
+  int turn = 0;
+  auto popupOnce = [&](bool choose) {
+    popupShown = 0;
+    size_t ends = menuEnds.size();
+    gchar* rightClick = g_strdup_printf("xdotool mousemove %d %d click 3",
+                                        c.x + c.cx / 2 + 40 * (++turn % 2),
+                                        desktopHeight() - c.y - c.cy / 2);
+    ASSERT_TRUE(g_spawn_command_line_sync(rightClick, nullptr, nullptr, nullptr, nullptr));
+    g_free(rightClick);
+    ASSERT_TRUE(pumpUntil([] { return popupShown && gtk_widget_get_mapped(detail::menuWidget(popupShown)); }));
+    HWND shown = popupShown, file = menuItemSubmenu(shown, 100);
+    if (choose) clickOn(itemWidget(shown, 300));
+    else typeKeys("Escape");
+    ASSERT_TRUE(pumpUntil([&] { return menuEnds.size() == ends + 1; }));
+    EXPECT_EQ(menuEnds.back().mp1, static_cast<MPARAM>(kMenuId));
+    EXPECT_EQ(menuEnds.back().mp2, static_cast<MPARAM>(shown));
+    EXPECT_FALSE(isWindow(shown));
+    EXPECT_FALSE(isWindow(file));
+  };
+  popupOnce(false);
+  ASSERT_FALSE(HasFatalFailure());
+  int xWindows = displayWindows(), toplevels = gtkWindows();
+  seen.clear();
+  popupOnce(true);
+  ASSERT_FALSE(HasFatalFailure());
+  ASSERT_TRUE(pumpUntil([] { return !messages(WM_COMMAND).empty(); }));
+  EXPECT_EQ(commandIds(), (std::vector<MPARAM>{300}));
+  EXPECT_EQ(messages(WM_COMMAND)[0].mp2, mpFrom2Short(CMDSRC_MENU, 1));
+  for (int i = 0; i < 10 && !HasFatalFailure(); ++i) popupOnce(false);
+  EXPECT_EQ(displayWindows(), xWindows);
+  EXPECT_EQ(gtkWindows(), toplevels);
+  EXPECT_EQ(commandIds(), (std::vector<MPARAM>{300})) << "Esc in a popup is no accelerator";
+}
+
+// As on OS/2, each Esc closes one level: the cascade, the drop-down (its item stays
+// selected in the menu bar), then the menu bar itself; none reaches the Esc accelerator.
+TEST_F(FrameMenu, EscClosesOneMenuLevelAtATimeAndSendsNoCommand) {
+  GtkWidget* barWidget = detail::menuWidget(bar);
+  GtkWidget* fileMenu = detail::menuWidget(menuItemSubmenu(bar, 100));
+  GtkWidget* recentMenu = detail::menuWidget(menuItemSubmenu(bar, 110));
+  GtkWidget* fileItem = itemWidget(bar, 100);
+  auto barSelection = [&] { return gtk_menu_shell_get_selected_item(GTK_MENU_SHELL(barWidget)); };
+  clickOn(fileItem);
+  ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(fileMenu); }));
+  typeKeys("Down Down Right");   // Open, then Recent (past the disabled item), opened
+  ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(recentMenu); }));
+
+  typeKeys("Escape");
+  EXPECT_TRUE(pumpUntil([&] { return !gtk_widget_get_mapped(recentMenu); }));
+  EXPECT_TRUE(gtk_widget_get_mapped(fileMenu));
+  typeKeys("Escape");
+  EXPECT_TRUE(pumpUntil([&] { return !gtk_widget_get_mapped(fileMenu); }));
+  EXPECT_EQ(barSelection(), fileItem);
+  typeKeys("Down");   // the selected item of the bar opens again
+  EXPECT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(fileMenu); }));
+  typeKeys("Escape");
+  EXPECT_TRUE(pumpUntil([&] { return !gtk_widget_get_mapped(fileMenu); }));
+  typeKeys("Escape");
+  EXPECT_TRUE(pumpUntil([&] { return barSelection() == nullptr; }));
+
+  typeKeys("F2");   // the frame has its keys again; what came before F2 has arrived
+  ASSERT_TRUE(pumpUntil([] { return !messages(WM_COMMAND).empty(); }));
+  EXPECT_EQ(commandIds(), (std::vector<MPARAM>{1014}));
 }
 
 TEST_F(FrameMenu, ProgramsReplaceTheTable) {

@@ -10,6 +10,7 @@
 #include "platform/internal.h"
 #include "platform/queue.h"
 #include "platform/window.h"
+#include "support/desktop.h"
 #include "support/pump.h"
 
 using namespace pm;
@@ -528,6 +529,75 @@ TEST(Frame, ClientFillsTheFrameAndFollowsItsSize) {
   destroyWindow(frame);
 }
 
+// What the display says of a frame's place and size, in the layer's desktop coordinates.
+SWP displayedPos(HWND frame) {
+  GdkWindow* win = gtk_widget_get_window(detail::find(frame)->toplevel);
+  SWP s{};
+  gdk_window_get_origin(win, &s.x, &s.y);
+  s.cx = gdk_window_get_width(win);
+  s.cy = gdk_window_get_height(win);
+  s.y = desktopHeight() - s.y - s.cy;
+  return s;
+}
+
+// Applies a record and waits until the display has carried it out and the frame has heard
+// of it; returns the record read back then.
+SWP applyRecord(HWND frame, const SWP& r) {
+  setWindowPos(frame, 0, r.x, r.y, r.cx, r.cy, SWP_MOVE | SWP_SIZE);
+  SWP back{};
+  bool settled = pumpUntil([&] {
+    queryWindowPos(frame, &back);
+    SWP shown = displayedPos(frame);
+    return shown.cx == r.cx && shown.cy == r.cy && back.x == shown.x && back.y == shown.y &&
+           back.cx == shown.cx && back.cy == shown.cy;
+  });
+  EXPECT_TRUE(settled) << "the frame never learnt where the display put it";
+  return back;
+}
+
+// Saved places, leaving presentation mode and the floating window all apply records read
+// from the frame; with or without a window manager, the frame stays where it is.
+TEST(Frame, APositionRecordAppliedAndReadBackIsTheSameRecord) {
+  registerClass("TestQuitClient", quitClientProc, 0, 0);
+  uint32_t fl = FCF_TITLEBAR | FCF_SYSMENU | FCF_SIZEBORDER | FCF_MINMAX;
+  HWND client = 0;
+  HWND frame = createStdWindow(HWND_DESKTOP, 0, &fl, "TestQuitClient", "Record", 0, 0, 1,
+                               &client);
+  setWindowPos(frame, 0, 200, 300, 500, 400, SWP_MOVE | SWP_SIZE | SWP_SHOW);
+  ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(detail::find(frame)->toplevel); }));
+  SWP record{};
+  record.x = 240, record.y = 260, record.cx = 520, record.cy = 380;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    SWP back = applyRecord(frame, record);
+    EXPECT_EQ(back.x, record.x);
+    EXPECT_EQ(back.y, record.y);
+    EXPECT_EQ(back.cx, record.cx);
+    EXPECT_EQ(back.cy, record.cy);
+    record = back;
+    record.cx += 10;   // each round a size of its own, so that its arrival can be seen
+  }
+  // Presentation mode takes the window manager's frame away and gives it back.
+  GdkWindow* win = gtk_widget_get_window(detail::find(frame)->toplevel);
+  for (bool present : {false, true}) {
+    SCOPED_TRACE(present ? "frame controls back" : "frame controls away");
+    setFrameControls(frame, present);
+    SWP back{};
+    EXPECT_TRUE(pumpUntil([&] {
+      GdkRectangle outer;
+      gdk_window_get_frame_extents(win, &outer);
+      bool decorated = outer.width > gdk_window_get_width(win);
+      queryWindowPos(frame, &back);
+      SWP shown = displayedPos(frame);
+      return decorated == (present && testsupport::windowManagerRuns()) &&
+             back.x == shown.x && back.y == shown.y;
+    }));
+    EXPECT_EQ(back.x, record.x);
+    EXPECT_EQ(back.y, record.y);
+  }
+  destroyWindow(frame);
+}
+
 }  // namespace
 
 namespace {
@@ -557,13 +627,34 @@ MRESULT stateClientProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
   }
 }
 
+// Asks the window manager as a task bar does: "windowminimize" or "windowactivate".
+void askWindowManager(const char* what, HWND frame) {
+  GdkWindow* win = gtk_widget_get_window(detail::find(frame)->toplevel);
+  gchar* cmd = g_strdup_printf("xdotool %s %lu", what, gdk_x11_window_get_xid(win));
+  ASSERT_TRUE(g_spawn_command_line_sync(cmd, nullptr, nullptr, nullptr, nullptr));
+  g_free(cmd);
+}
+
 TEST(Frame, MinimiseMaximiseAndRestoreReachTheClientOnce) {
   registerClass("TestStateClient", stateClientProc, 0, 0);
   uint32_t fl = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_SHELLPOSITION;
   HWND client = 0;
   HWND frame = createStdWindow(HWND_DESKTOP, WS_VISIBLE, &fl, "TestStateClient", "State", 0, 0,
                                1, &client);
+  // A window manager takes state changes of a window it has not taken on yet as the state
+  // it starts in, and may start it in one of them only.
+  ASSERT_TRUE(pumpUntil([&] { return testsupport::onScreen(detail::find(frame)->toplevel); }));
   minMaxStates.clear();
+  if (testsupport::windowManagerRuns()) {
+    // What the user does through the window manager is announced.
+    askWindowManager("windowminimize", frame);
+    EXPECT_TRUE(pumpUntil([] { return minMaxStates.size() == 1; }));
+    askWindowManager("windowactivate", frame);
+    EXPECT_TRUE(pumpUntil([] { return minMaxStates.size() == 2; }));
+    EXPECT_EQ(minMaxStates, (std::vector<uint32_t>{SWP_MINIMIZE, SWP_RESTORE}));
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::onScreen(detail::find(frame)->toplevel); }));
+    minMaxStates.clear();
+  }
   setWindowPos(frame, 0, 0, 0, 0, 0, SWP_MAXIMIZE);
   setWindowPos(frame, 0, 0, 0, 0, 0, SWP_MAXIMIZE);   // no change, no message
   setWindowPos(frame, 0, 0, 0, 0, 0, SWP_MINIMIZE);
@@ -571,6 +662,48 @@ TEST(Frame, MinimiseMaximiseAndRestoreReachTheClientOnce) {
   pumpFor(100);   // state events from the display must not repeat what was announced
   EXPECT_EQ(minMaxStates, (std::vector<uint32_t>{SWP_MAXIMIZE, SWP_MINIMIZE, SWP_RESTORE}));
   destroyWindow(frame);
+}
+
+std::vector<std::pair<HWND, uint16_t>> typed;   // (client, character)
+MRESULT typingClientProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
+  if (msg != WM_CHAR) return defWindowProc(hwnd, msg, mp1, mp2);
+  if (!(short1FromMp(mp1) & KC_KEYUP)) typed.push_back({hwnd, short1FromMp(mp2)});
+  return 1;
+}
+
+// Another program may move the focus after the user's last key into ours (xdotool here,
+// to a window it finds); a frame activated then still gets the keys, with or without a
+// window manager.
+TEST(Frame, AFrameActivatedAfterAnotherProgramMovedTheFocusGetsTheKeys) {
+  registerClass("TestTypingClient", typingClientProc, 0, 0);
+  uint32_t fl = FCF_TITLEBAR | FCF_SIZEBORDER | FCF_SHELLPOSITION;
+  HWND clients[2] = {0, 0}, frames[2];
+  GtkWidget* tops[2];
+  for (int i : {0, 1}) {
+    frames[i] = createStdWindow(HWND_DESKTOP, WS_VISIBLE, &fl, "TestTypingClient", "Keys", 0, 0,
+                                1, &clients[i]);
+    tops[i] = detail::find(frames[i])->toplevel;
+    ASSERT_TRUE(pumpUntil([&] { return testsupport::onScreen(tops[i]); }));
+  }
+  auto typeInto = [&](int i, const char* key) {
+    typed.clear();
+    ASSERT_TRUE(g_spawn_command_line_sync((std::string("xdotool key ") + key).c_str(), nullptr,
+                                          nullptr, nullptr, nullptr));
+    ASSERT_TRUE(pumpUntil([] { return !typed.empty(); }));
+    EXPECT_EQ(typed[0], std::make_pair(clients[i], static_cast<uint16_t>(key[0])));
+  };
+  setActiveWindow(frames[0]);
+  ASSERT_TRUE(pumpUntil([&] { return gtk_window_is_active(GTK_WINDOW(tops[0])); }));
+  typeInto(0, "x");
+  gchar* cmd = g_strdup_printf("xdotool windowfocus %lu",
+                               gdk_x11_window_get_xid(gtk_widget_get_window(tops[1])));
+  ASSERT_TRUE(g_spawn_command_line_sync(cmd, nullptr, nullptr, nullptr, nullptr));
+  g_free(cmd);
+  ASSERT_TRUE(pumpUntil([&] { return gtk_window_is_active(GTK_WINDOW(tops[1])); }));
+  setActiveWindow(frames[0]);
+  EXPECT_TRUE(pumpUntil([&] { return gtk_window_is_active(GTK_WINDOW(tops[0])); }));
+  typeInto(0, "y");
+  for (HWND f : frames) destroyWindow(f);
 }
 
 TEST(Frame, FocusMovesWithMessagesAndKeysReachTheFocusWindow) {

@@ -108,7 +108,10 @@ pm::MRESULT clientProc(pm::HWND hwnd, uint32_t msg, pm::MPARAM mp1, pm::MPARAM m
   switch (msg) {
     case WXM_LOADDONE: return loadDone(hwnd, mp1, mp2);
     case BRM_LOADENDED: return loadEnded(hwnd, mp2);
-    case BRM_FOLLOWPENDING: LoadAddress(browserState.deferredUrl, 0, 0); return 0;
+    case BRM_FOLLOWPENDING:
+      seen().deferredRequests.push_back(browserState.requestSize ? browserState.request : WXLoadRequest{});
+      LoadAddress(browserState.deferredUrl, 0, 0);
+      return 0;
     case BRM_STARTTAGSCAN:
       seen().tagScansStarted++;
       pm::beginThread(TagScanThread, nullptr, 32768);

@@ -23,6 +23,8 @@ struct Seen {
   std::vector<int32_t> loadsDone;     // WXM_LOADDONE results
   std::vector<std::string> errors;    // WXM_ERROR texts
   int tagScansStarted = 0;
+  // The load request in force when each deferred address was loaded.
+  std::vector<WXLoadRequest> deferredRequests;
 };
 Seen& seen();
 

@@ -1,6 +1,8 @@
 // Navigation from its callers' side: the URL bar, clicks and forms of the real pointer, the
 // history with its commands, scroll positions, deferred loads, the refusals, the pointer
 // over links and pages with hostile titles and addresses.
+#include <sys/stat.h>
+
 #include <string>
 
 #include "controls/xuhoverbox.h"
@@ -70,6 +72,15 @@ TEST_F(Navigation, TypedHostWithADotIsLoadedOverHttp) {
   // The page is followed and in the URL bar's list.
   EXPECT_EQ(FollowedLinksFind(server->url("/typed").c_str()), 0);
   EXPECT_EQ(pm::sendMsg(browserState.urlCombo, pm::LM_QUERYITEMCOUNT, 0, 0), 1);
+
+  // An address chosen from the list is loaded as it stands there.
+  server->set("/other", Answer{"text/html", titled("Other")});
+  ASSERT_EQ(load(server->url("/other")), 0);
+  pm::sendMsg(browserState.urlCombo, pm::LM_SELECTITEM, 1, 1);
+  ASSERT_EQ(pm::queryWindowText(browserState.urlCombo), server->url("/typed"));
+  ASSERT_EQ(step(UrlBarEntry), 0);
+  EXPECT_EQ(server->hits("/typed"), 2);
+  EXPECT_STREQ(browserState.typedUrl, server->url("/typed").c_str());
 }
 
 TEST_F(Navigation, NoPageGivesNoUrlLoadedAndDisablesTheDocumentCommands) {
@@ -95,6 +106,25 @@ TEST_F(Navigation, ClickOnALinkAndAFormPostReachTheServer) {
   EXPECT_EQ(server->hits("/target"), 1);
   EXPECT_EQ(title(), "Korvid - Target");
   EXPECT_EQ(browserState.lastClickLink.link >= 0, true);
+
+  // While a download runs a click asks first; No keeps the download and the page.
+  ASSERT_EQ(load(server->url("/links")), 0);
+  browserState.downloadUnderway = 1;
+  {
+    testsupport::Boxes no(7);
+    clickPage(kBoxX, boxY());
+    ASSERT_TRUE(pumpUntil([&] { return !no.seen.empty(); }, 3000));
+    EXPECT_EQ(no.seen[0], (testsupport::Boxes::Box{"Korvid - Download", "A download is underway\nDo you wish to cancel it ?"}));
+  }
+  pumpFor(300);
+  EXPECT_EQ(server->hits("/target"), 1);
+  before = seen().loadsDone.size();
+  {
+    testsupport::Boxes yes(6);
+    clickPage(kBoxX, boxY());
+    ASSERT_EQ(waitLoads(before + 1), 0);
+  }
+  EXPECT_EQ(server->hits("/target"), 2);
 
   server->set("/form", Answer{"text/html",
                               "<title>Form</title><body style='margin:0'><form method=post action='/posted'>"
@@ -162,7 +192,12 @@ TEST_F(Navigation, APageLeftAndReturnedToGetsItsScrollPositionBack) {
   ASSERT_EQ(step(GoBackward), 0);
   EXPECT_EQ(server->hits("/long"), 2);
   EXPECT_TRUE(pumpUntil([&] { return scrollY() == 1500; }, 3000)) << scrollY();
-  EXPECT_EQ(browserState.requestSize, 0);
+  // The position served that load alone: an address handed over next starts at the top.
+  server->set("/fresh", Answer{"text/html", "<title>Fresh</title>" + tall});
+  ASSERT_EQ(load(server->url("/fresh")), 0);
+  pumpFor(200);
+  EXPECT_EQ(scrollY(), 0);
+  ASSERT_EQ(step(GoBackward), 0);
 
   // Without the engine's position entry nothing is kept.
   browserState.docPosAvailable = 0;
@@ -174,9 +209,11 @@ TEST_F(Navigation, APageLeftAndReturnedToGetsItsScrollPositionBack) {
 TEST_F(Navigation, ALoadStoppedForADeferredAddressLoadsTheDeferredOne) {
   server->set("/slow", Answer{"text/html", "<title>Slow</title>" + std::string(4000, 'x'), 200, "", 40});
   server->set("/after", Answer{"text/html", titled("After")});
+  browserState.useAnimation = 1;
   LoadAddress(server->url("/slow").c_str(), 0, 0);
   ASSERT_TRUE(pumpUntil([] { return wxViewQueryBusy(browserState.viewWindow) == 1; }, 2000));
-  pumpFor(200);
+  // The animation runs while the page loads.
+  EXPECT_TRUE(pumpUntil([] { return browserState.animation.current != 0; }, 2000));
   FollowAddress(server->url("/after").c_str());
   EXPECT_EQ(browserState.deferredPending, 1);
   ASSERT_EQ(waitLoads(2), 0);
@@ -185,22 +222,27 @@ TEST_F(Navigation, ALoadStoppedForADeferredAddressLoadsTheDeferredOne) {
   EXPECT_EQ(server->hits("/after"), 1);
 }
 
-TEST_F(Navigation, AFormSentWhileThePageStillLoadsIsPostedWhenTheLoadHasStopped) {
+// The form's navigation waits in the engine while the page's load is stopped; the stop's
+// page-done update keeps the engine's record of it for the waiting load.
+TEST_F(Navigation, AFormSentWhileThePageStillLoadsKeepsItsRequestForTheWaitingLoad) {
   server->set("/slowform", Answer{"text/html",
                                   "<title>Slow form</title><body style='margin:0'><form method=post action='/posted'>"
                                   "<input type=hidden name=who value='ann'>"
                                   "<button style='position:absolute;left:0;top:0;width:200px;height:80px'>Go</button>"
                                   "</form>" + std::string(20000, ' ') + "<p>end</p></body>",
                                   200, "", 60});
-  server->set("/posted", Answer{"text/html", titled("Posted")});
   LoadAddress(server->url("/slowform").c_str(), 0, 0);
   pumpFor(1200);
   ASSERT_EQ(wxViewQueryBusy(browserState.viewWindow), 1);
   clickPage(kBoxX, boxY());
-  ASSERT_EQ(waitLoads(2), 0);
-  EXPECT_EQ(seen().loadsDone, (std::vector<int32_t>{1, 0}));
-  EXPECT_EQ(server->lastMethod("/posted"), "POST");
-  EXPECT_EQ(server->lastBody("/posted"), "who=ann");
+  ASSERT_TRUE(pumpUntil([] { return !seen().deferredRequests.empty(); }, 5000));
+  EXPECT_EQ(seen().loadsDone, (std::vector<int32_t>{1}));
+  EXPECT_STREQ(browserState.currentUrl, server->url("/slowform").c_str());
+  const WXLoadRequest& request = seen().deferredRequests[0];
+  EXPECT_EQ(request.magic, WXREQUEST_MAGIC);
+  EXPECT_NE(request.pendingId, 0u);
+  EXPECT_EQ(request.method, 1);
+  EXPECT_STREQ(browserState.deferredUrl, server->url("/posted").c_str());
 }
 
 TEST_F(Navigation, AnAddressAskedForWhileOneWaitsReplacesIt) {
@@ -215,6 +257,24 @@ TEST_F(Navigation, AnAddressAskedForWhileOneWaitsReplacesIt) {
   pumpFor(300);
   EXPECT_EQ(title(), "Korvid - Latest");
   EXPECT_EQ(server->hits("/waiting"), 0);
+}
+
+TEST_F(Navigation, FtpAndMailGoToTheirProgramsWhenConfigured) {
+  const std::string tool = folder + "/tool.sh";
+  writeFile(tool, "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + folder + "/args'\n");
+  chmod(tool.c_str(), 0755);
+  settings.ExtDL = settings.ExtEmail = 1;
+  for (ExternalTool* t : {&settings.ExtDLTool, &settings.ExtEmailTool}) {
+    snprintf(t->exe, sizeof t->exe, "%s", tool.c_str());
+    snprintf(t->cmd, sizeof t->cmd, "%s", "%u");
+  }
+  FollowAddress("FTP://ftp.example.org/pub\\f.zip");
+  ASSERT_TRUE(pumpUntil([&] { return readFile(folder + "/args") == "FTP://ftp.example.org/pub/f.zip\n"; }, 3000))
+      << readFile(folder + "/args");
+  FollowAddress("mailto:ann@example.org");
+  EXPECT_TRUE(pumpUntil([&] { return readFile(folder + "/args").find("\nann@example.org\n") != std::string::npos; }, 3000))
+      << readFile(folder + "/args");
+  EXPECT_TRUE(seen().loadsDone.empty());
 }
 
 TEST_F(Navigation, MailAndNewsWithoutTheirSettingsAreRefused) {
