@@ -121,6 +121,6 @@ uint32_t XuSharePut(const char* name, int32_t length, const void* source) {
 }
 
 int32_t XuShareSend(const char* name, uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp2,
-                    pm::MRESULT* result) {
-  return pm::shareSend(name, msg, mp1, mp2, result) ? 1 : 0;
+                    pm::MRESULT* result, uint32_t limitMs) {
+  return pm::shareSend(name, msg, mp1, mp2, result, limitMs) ? 1 : 0;
 }

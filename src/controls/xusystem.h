@@ -41,7 +41,8 @@ uint32_t XuShareGet(const char* name, void* destination, int32_t size);
 // Returns the stored value, 0 when there is no such block.
 uint32_t XuSharePut(const char* name, int32_t length, const void* source);
 // Sends msg to the window stored in the block, in the process that created the block, and
-// waits until it was handled there (at most ten seconds). mp1 and mp2 are numbers, never
-// pointers. Returns 1 with *result set when it was handled, 0 when no one answered.
+// waits until it was handled there (at most limitMs, ten seconds unless given). mp1 and mp2
+// are numbers, never pointers. Returns 1 with *result set when it was handled, 0 when no one
+// answered in time.
 int32_t XuShareSend(const char* name, uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp2,
-                    pm::MRESULT* result);
+                    pm::MRESULT* result, uint32_t limitMs = 10000);

@@ -290,8 +290,7 @@ void setPlainDefaults() {
   settings.UseWorkingDir = 0;
   setText(settings.LoadFrom, programDirectory().c_str());
   setText(settings.SaveTo, programDirectory().c_str());
-  // The build's home page: the start page that lies beside the program.
-  setText(settings.HomePage, ("file://" + programDirectory() + "pages/start.html").c_str());
+  setText(settings.HomePage, MakersHomePage().c_str());
   settings.ReloadHome = 0;
   settings.FontNameId = 0;
   settings.UseAnimation = settings.UseWXAnimation = settings.ShowQuickList = 1;
@@ -577,6 +576,8 @@ bool readVersion(pm::HINI h) { return h && readNamed(h, "INIVersion"); }
 }  // namespace
 
 // --- Operations ------------------------------------------------------------------------
+
+std::string MakersHomePage() { return "file://" + programDirectory() + "pages/start.html"; }
 
 void ReadEarlySettings() {
   pm::HINI h = pm::profileOpen(browserState.profileFile);

@@ -2,6 +2,7 @@
 // operations that read it at start-up, hand it to the engine and the windows, and write it.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "engine/wxview.h"
 #include "platform/pmtypes.h"
@@ -86,6 +87,9 @@ const char* ProfileMessage();
 bool ApplySettings();
 bool SaveSettings();
 bool WriteProfile();
+// The maker's home page: the start page that lies beside the program. The default of
+// HomePage, and the page of the Help menu's last item.
+std::string MakersHomePage();
 // The latest files, and the dialog directories with UseWorkingDir.
 bool SaveOnExit();
 
