@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <string>
 
 #include "controls/xuhelp.h"
@@ -24,6 +23,7 @@
 #include "settings/settings.h"
 #include "state/browserstate.h"
 #include "webview/navigation.h"
+#include "webview/textfield.h"
 
 namespace {
 
@@ -153,7 +153,7 @@ void fileBrowse(pm::HWND dlg) {
   fd.cbSize = sizeof fd;
   fd.fl = pm::FDS_SAVEAS_DIALOG | pm::FDS_CENTER;
   fd.pszTitle = kModes[task.mode].browseTitle;
-  std::snprintf(fd.szFullFile, sizeof fd.szFullFile, "%s*.%s*", browserState.saveDirectory, "htm");
+  CopyToField(fd.szFullFile, (std::string(browserState.saveDirectory) + "*." + "htm" + "*").c_str());
   if (pm::fileDlg(pm::HWND_DESKTOP, dlg, &fd) && fd.lReturn == int32_t(pm::DID_OK))
     pm::setDlgItemText(dlg, DID_FILE_TARGET, fd.szFullFile);
 }

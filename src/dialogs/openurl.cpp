@@ -12,7 +12,7 @@
 #include "launcher/launcher.h"
 #include "platform/ctl_listbox.h"
 #include "platform/dialog.h"
-#include "platform/queue.h"
+#include "platform/window.h"
 #include "settings/settings.h"
 #include "state/browserstate.h"
 #include "webview/address.h"

@@ -14,8 +14,10 @@ constexpr bool CommandByPointer(pm::MPARAM mp2) { return pm::short2FromMp(mp2) !
 bool RunMainCommand(pm::HWND client, uint16_t command, pm::MPARAM mp2);
 
 // The items and buttons of the commands that have no work yet stay disabled, whatever
-// enables the document commands around them.
+// enables the document commands around them: in the frame's menu bar and on the button bar,
+// or in a popup menu.
 void DisableCommandsWithoutWork();
+void DisableItemsWithoutWork(pm::HWND menu);
 
 // The engine saves a download into the current directory: the save directory becomes it.
 void EnterSaveDirectory();

@@ -1,0 +1,205 @@
+// The page popup from the user's side: right clicks of the real pointer on the page, the
+// menu read from its widgets and its items chosen with the mouse; the help key and scrolling
+// over the page; the popup near the corner of the screen.
+#include <string>
+
+#include "browser.h"
+#include "controls/xuclipboard.h"
+#include "controls/xuhoverbox.h"
+#include "controls/xumenu.h"
+#include "platform/menu.h"
+#include "platform/queue.h"
+#include "engine/wxview.h"
+#include "platform/window.h"
+#include "state/browserstate.h"
+#include "webview/navigation.h"
+
+namespace dlgtest {
+namespace {
+
+class Popups : public BrowserTest {
+ protected:
+  // A right click at a point counted from the page's top left; the popup's items.
+  std::vector<PopupItem> rightClick(int32_t x, int32_t fromTop) {
+    EXPECT_TRUE(User().pointerTo(browserState.pageWindow, x, pageY(fromTop)).click(3).run());
+    EXPECT_TRUE(pumpUntil([] { return !ShownPopup().empty(); }));
+    return ShownPopup();
+  }
+  void closePopup() {
+    EXPECT_TRUE(User().keys("Escape").run());
+    EXPECT_TRUE(pumpUntil([] { return ShownPopup().empty(); }));
+  }
+  // Chooses the item with the mouse.
+  void choose(const std::string& item) {
+    int x = 0, y = 0;
+    ASSERT_TRUE(PopupItemPoint(item, &x, &y)) << item;
+    ASSERT_TRUE(User().pointerToScreen(x, y).click(1).run());
+    EXPECT_TRUE(pumpUntil([] { return ShownPopup().empty(); }));
+  }
+  bool step(void (*go)(), const std::string& url) {
+    go();
+    return waitForPage(url);
+  }
+};
+
+constexpr const char* kLinkItems[] = {"Open link", "Open link in new window", "Save link as...",
+                                      "Copy URL to clipboard"};
+
+TEST_F(Popups, RightClickOnEmptySpaceDisablesTheLinkItemsAndOnALinkGivesItsAddress) {
+  writeFile(file("a.html"), Page("A", "<p>text</p>", "b.html"));
+  writeFile(file("b.html"), Page("B"));
+  ASSERT_TRUE(start({fileUrl("a.html")}));
+  ASSERT_TRUE(waitForPage(fileUrl("a.html")));
+
+  auto items = rightClick(400, 300);
+  for (const char* link : kLinkItems) EXPECT_FALSE(ItemEnabled(items, link)) << link;
+  // The document items follow the page shown; those of later work stay off.
+  for (const char* shown : {"Save as...", "Save to disk", "Find in document...", "View document with",
+                            "View source (HTML)", "Home page", "Set keybord focus"})
+    EXPECT_TRUE(ItemEnabled(items, shown)) << shown;
+  for (const char* later : {"Print document...", "Add document to QuickList", "Add link to QuickList"})
+    EXPECT_FALSE(ItemEnabled(items, later)) << later;
+  closePopup();
+
+  items = rightClick(kLinkX, kLinkFromTop);
+  for (const char* link : kLinkItems) EXPECT_TRUE(ItemEnabled(items, link)) << link;
+  EXPECT_STREQ(browserState.lastClickUrl, fileUrl("b.html").c_str());
+  choose("Copy URL to clipboard");
+  ASSERT_TRUE(pumpUntil([&] {
+    const char* text = XuClipboardGetText(browserState.clientWindow);
+    return text && fileUrl("b.html") == text;
+  }));
+
+  // After a click on empty space the link is gone again.
+  items = rightClick(400, 300);
+  EXPECT_FALSE(ItemEnabled(items, "Open link"));
+  closePopup();
+
+  rightClick(kLinkX, kLinkFromTop);
+  choose("Open link");
+  EXPECT_TRUE(waitForPage(fileUrl("b.html")));
+}
+
+TEST_F(Popups, BackwardIsOffOnTheFirstPageAndForwardOnTheLast) {
+  for (const char* name : {"a", "b", "c"}) writeFile(file(std::string(name) + ".html"), Page(name));
+  ASSERT_TRUE(start({fileUrl("a.html")}));
+  ASSERT_TRUE(waitForPage(fileUrl("a.html")));
+  auto items = rightClick(300, 200);
+  EXPECT_FALSE(ItemEnabled(items, "Backward"));
+  EXPECT_FALSE(ItemEnabled(items, "Forward"));
+  closePopup();
+  ASSERT_TRUE(show(fileUrl("b.html")));
+  ASSERT_TRUE(show(fileUrl("c.html")));
+  items = rightClick(300, 200);
+  EXPECT_TRUE(ItemEnabled(items, "Backward"));
+  EXPECT_FALSE(ItemEnabled(items, "Forward"));
+  choose("Backward");
+  ASSERT_TRUE(waitForPage(fileUrl("b.html")));
+  items = rightClick(300, 200);
+  EXPECT_TRUE(ItemEnabled(items, "Backward"));
+  EXPECT_TRUE(ItemEnabled(items, "Forward"));
+  closePopup();
+  ASSERT_TRUE(step(GoBackward, fileUrl("a.html")));
+  items = rightClick(300, 200);
+  EXPECT_FALSE(ItemEnabled(items, "Backward"));
+  EXPECT_TRUE(ItemEnabled(items, "Forward"));
+  closePopup();
+}
+
+// The document area's context-menu request before any page: the document items are off.
+// (The engine has nothing under the pointer to report a request for then, so it is sent as
+// the engine sends it.)
+TEST_F(Popups, WithoutAPageTheDocumentItemsAreOff) {
+  ASSERT_TRUE(start());
+  ASSERT_EQ(browserState.pageShown, 0);
+  ASSERT_TRUE(User().pointerTo(browserState.pageWindow, 300, pageY(200)).run());
+  EXPECT_EQ(pm::sendMsg(browserState.pageWindow, pm::WM_CONTEXTMENU, 0, pm::mpFrom2Short(0, 0)), 1u);
+  ASSERT_TRUE(pumpUntil([] { return !ShownPopup().empty(); }));
+  auto items = ShownPopup();
+  for (const char* item : {"Save as...", "Save to disk", "Find in document...", "View document with",
+                           "View source (HTML)", "Open link"})
+    EXPECT_FALSE(ItemEnabled(items, item)) << item;
+  EXPECT_TRUE(ItemEnabled(items, "Home page"));
+  closePopup();
+}
+
+// The configured browsers are the popup's View document with items, and the menu bar's again.
+TEST_F(Popups, TheBrowsersOfTheSettingsAreInThePopupAndTheMenuBar) {
+  writeFile(file("a.html"), Page("A"));
+  writeProfile({}, {{"Browser1Title", "~First"}, {"Browser2Title", ""}, {"Browser3Title", "Third"},
+                    {"Browser4Title", ""}});
+  ASSERT_TRUE(start({fileUrl("a.html")}));
+  ASSERT_TRUE(waitForPage(fileUrl("a.html")));
+  rightClick(300, 200);
+  int x = 0, y = 0;
+  ASSERT_TRUE(PopupItemPoint("View document with", &x, &y));
+  ASSERT_TRUE(User().pointerToScreen(x, y).click(1).run());
+  ASSERT_TRUE(pumpUntil([] { return !ShownPopup().empty(); }));
+  User().keys("Escape Escape").run();
+  ASSERT_TRUE(pumpUntil([] { return ShownPopup().empty(); }));
+  pm::HWND bar = XuFrameMenu(browserState.clientWindow);
+  EXPECT_EQ(pm::menuQueryItemText(bar, 3081), "~First");
+  EXPECT_EQ(pm::menuQueryItemText(bar, 3083), "Third");
+  EXPECT_EQ(pm::menuQueryItemText(bar, 3082), "");
+}
+
+TEST_F(Popups, ThePopupStaysOnTheScreenAtItsCorner) {
+  writeFile(file("a.html"), Page("A"));
+  ASSERT_TRUE(start({fileUrl("a.html")}));
+  ASSERT_TRUE(waitForPage(fileUrl("a.html")));
+  const int32_t w = pm::desktopWidth(), h = pm::desktopHeight();
+  pm::setWindowPos(browserState.frameWindow, pm::HWND_TOP, w - 600, 0, 600, 500, pm::SWP_MOVE | pm::SWP_SIZE);
+  pumpFor(300);
+  pm::RECTL page{};
+  pm::queryWindowRect(browserState.pageWindow, &page);
+  rightClick(page.xRight - 30, page.yTop - 1 - 3);
+  int x = 0, y = 0, cx = 0, cy = 0;
+  ASSERT_TRUE(ShownPopupRect(&x, &y, &cx, &cy));
+  EXPECT_GE(x, 0);
+  EXPECT_GE(y, 0);
+  EXPECT_LE(x + cx, w);
+  EXPECT_LE(y + cy, h);
+  closePopup();
+}
+
+// The help key over the page shows the general help; the engine does not see it.
+TEST_F(Popups, TheHelpKeyOverThePageShowsTheGeneralHelp) {
+  writeFile(file("a.html"), Page("A", "<p>text</p>"));
+  ASSERT_TRUE(start({fileUrl("a.html")}));
+  ASSERT_TRUE(waitForPage(fileUrl("a.html")));
+  ASSERT_TRUE(User().at("Korvid - A").pointerTo(browserState.pageWindow, 300, pageY(200)).click(1).keys("F1").run());
+  ASSERT_TRUE(pumpUntil([] { return browserState.help.instance && pm::isWindowVisible(browserState.help.instance); }));
+  // The help window's view shows panel 1010.
+  pm::HWND view = 0;
+  pm::HWND all = pm::beginEnumWindows(pm::frameClient(browserState.help.instance));
+  while (pm::HWND child = pm::getNextWindow(all))
+    if (pm::queryClassName(child) == WXVIEW_CLASS) view = child;
+  pm::endEnumWindows(all);
+  ASSERT_NE(view, 0u);
+  char url[260] = "";
+  ASSERT_TRUE(pumpUntil([&] {
+    wxViewQueryURL(view, url, sizeof url);
+    return std::string(url).ends_with("/1010.html");
+  })) << url;
+}
+
+// The hover box stays over a page that keeps painting, and goes when the page scrolls, even
+// while the pointer stays over the same link.
+TEST_F(Popups, TheHoverBoxStaysWhileThePagePaintsAndGoesWhenItScrolls) {
+  writeFile(file("a.html"), "<title>A</title><style>@keyframes k { from { color: red } to { color: blue } }"
+                            "a { animation: k 0.2s infinite alternate }</style><body style='margin:0'>"
+                            "<a href='b.html' style='display:block;width:300px;height:3000px'>tall link</a></body>");
+  ASSERT_TRUE(start({fileUrl("a.html")}));
+  ASSERT_TRUE(waitForPage(fileUrl("a.html")));
+  browserState.showHover = 1;
+  ASSERT_TRUE(User().pointerTo(browserState.pageWindow, 100, pageY(100)).run());
+  ASSERT_TRUE(pumpUntil([] { return pm::isWindowVisible(browserState.hoverBox.frame); }));
+  pumpFor(600);
+  EXPECT_TRUE(pm::isWindowVisible(browserState.hoverBox.frame));
+  ASSERT_TRUE(User().click(5).run());
+  EXPECT_TRUE(pumpUntil([] { return !pm::isWindowVisible(browserState.hoverBox.frame); }, 2000));
+  EXPECT_STREQ(browserState.hoverUrl, fileUrl("b.html").c_str());
+}
+
+}  // namespace
+}  // namespace dlgtest
