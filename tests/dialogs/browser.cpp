@@ -340,7 +340,20 @@ void BrowserTest::TearDown() {
 
 void BrowserTest::writeProfile(const std::map<std::string, int32_t>& numbers,
                                const std::map<std::string, std::string>& texts) {
-  fs::remove(profile);
+  // The program's defaults, written once by a first start of the browser.
+  static const std::string defaults = [this] {
+    const std::string made = dataHome() + "/defaults.INI";
+    std::vector<std::string> args = {folder + "/korvid", "-I" + made};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    if (BrowserStart(int(argv.size()), argv.data(), EngineBinding{nullptr, bindLinkedEngine}) == -1) {
+      EXPECT_TRUE(SaveSettings());
+      BrowserStop();
+      pm::createMsgQueue();
+    }
+    return made;
+  }();
+  fs::copy_file(defaults, profile, fs::copy_options::overwrite_existing);
   pm::HINI h = pm::profileOpen(profile.c_str());
   ASSERT_NE(h, 0u);
   auto number = [&](const char* key, int32_t value) {
@@ -349,8 +362,10 @@ void BrowserTest::writeProfile(const std::map<std::string, int32_t>& numbers,
   auto text = [&](const char* key, const std::string& value) {
     EXPECT_TRUE(pm::profileWriteData(h, SETTINGS_APP, key, value.c_str(), uint32_t(value.size() + 1)));
   };
-  number("INIVersion", INI_VERSION);
   if (!texts.count("HomePage")) text("HomePage", fileUrl("home.html"));
+  // No tag check unless asked: its worker, waiting for a save, could outlive a run and ask
+  // the next run's view for one.
+  if (!numbers.count("LookNonConfirm")) number("LookNonConfirm", 0);
   for (const auto& [key, value] : numbers) number(key.c_str(), value);
   for (const auto& [key, value] : texts) text(key.c_str(), value);
   pm::profileClose(h);
