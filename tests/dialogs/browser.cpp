@@ -163,19 +163,42 @@ User& User::pause(int ms) {
   return *this;
 }
 
+User& User::stillShown(const std::string& title) {
+  script_ += "xdotool search --onlyvisible --name " + shellWord(titlePattern(title)) + " >/dev/null\n";
+  return *this;
+}
+
+User& User::gone(const std::string& title) {
+  script_ += "for i in $(seq 50); do xdotool search --onlyvisible --name " + shellWord(titlePattern(title)) +
+             " >/dev/null || break; sleep 0.1; done; ! xdotool search --onlyvisible --name " +
+             shellWord(titlePattern(title)) + " >/dev/null\n";
+  return *this;
+}
+
 bool User::run(int limitMs) {
   const std::string file = dataHome() + "/user-" + std::to_string(getpid()) + ".sh";
   writeFile(file, "set -e\n" + script_);
   script_.clear();
-  std::atomic<bool> done{false};
+  struct Watch {
+    std::atomic<bool> done{false};
+    bool overdue = false;
+  } watch;
   int status = -1;
   std::thread hands([&] {
-    status = std::system(("sh " + file + " >/dev/null 2>&1").c_str());
-    done = true;
+    status = std::system(("timeout " + std::to_string(limitMs / 1000 + 1) + " sh " + file + " >/dev/null 2>&1").c_str());
+    watch.done = true;
   });
-  pumpUntil([&] { return done.load(); }, limitMs);
+  // A modal loop runs inside this one: past the limit, the quit message ends it.
+  const guint dog = g_timeout_add(limitMs + 2000, [](gpointer data) -> gboolean {
+    static_cast<Watch*>(data)->overdue = true;
+    pm::postQueueMsg(pm::WM_QUIT);
+    return G_SOURCE_REMOVE;
+  }, &watch);
+  pumpUntil([&] { return watch.done.load(); }, limitMs + 4000);
+  if (!watch.overdue) g_source_remove(dog);
   hands.join();
-  return status == 0;
+  EXPECT_FALSE(watch.overdue) << "a dialog stayed open";
+  return status == 0 && !watch.overdue;
 }
 
 // --- The popup menu and the file dialogs -------------------------------------------------

@@ -40,7 +40,13 @@ class User {
   User& pointerTo(pm::HWND hwnd, int32_t x, int32_t y);
   User& pointerToScreen(int x, int y);
   User& pause(int ms);
+  // Checks from outside that a window of this title still shows, or that it goes within
+  // a few seconds; the steps stop at a failed check.
+  User& stillShown(const std::string& title);
+  User& gone(const std::string& title);
   // Runs the steps so far and waits for them, the loop running; true when every step ran.
+  // Past the limit the loops of the dialogs still open are ended, so that a test whose
+  // dialog stays never hangs: the steps must close the dialogs they open.
   bool run(int limitMs = 30000);
 
  private:
