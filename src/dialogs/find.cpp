@@ -2,6 +2,8 @@
 // found last with its wrap-around.
 #include "dialogs/find.h"
 
+#include <vector>
+
 #include "controls/xuhelp.h"
 #include "controls/xuwindow.h"
 #include "dialogs/dialog.h"
@@ -20,10 +22,14 @@ constexpr int32_t kTypingLimit = 64;
 // The search state of the run, shared by every find dialog.
 char searchText[64];
 WXTextPos lastMatch;
-// A search runs the loop while the engine looks: a press meanwhile is not a second search,
-// and Cancel of the dialog searching closes it once the search is over.
-pm::HWND searchingIn = 0;
-bool closeAfterSearch = false;
+// A search runs the loop while the engine looks: a press of a find button meanwhile is done
+// once the search is over, as is the Cancel of the dialog searching.
+bool searching = false;
+struct Press {
+  pm::HWND dlg;
+  uint16_t id;
+};
+std::vector<Press> pressesWaiting;
 
 pm::MRESULT findInit(pm::HWND dlg) {
   XuSetEntryLimit(dlg, DID_FIND_TEXT, kTypingLimit);
@@ -64,25 +70,32 @@ void findNext(pm::HWND dlg) {
     findFromTop(backward);
 }
 
-void search(pm::HWND dlg, void (*how)(pm::HWND)) {
-  if (searchingIn || !browserState.viewWindow) return;
-  searchingIn = dlg;
-  how(dlg);
-  searchingIn = 0;
-  if (closeAfterSearch) pm::destroyWindow(dlg);
-  closeAfterSearch = false;
+void runPress(pm::HWND dlg, uint16_t id) {
+  switch (id) {
+    case pm::DID_OK: findFirst(dlg); break;
+    case DID_FIND_NEXT: findNext(dlg); break;
+    case pm::DID_CANCEL: pm::destroyWindow(dlg); break;
+    default: break;
+  }
 }
 
 pm::MRESULT findCommand(pm::HWND dlg, uint16_t id) {
-  switch (id) {
-    case pm::DID_OK: search(dlg, findFirst); break;
-    case DID_FIND_NEXT: search(dlg, findNext); break;
-    case pm::DID_CANCEL:
-      if (dlg == searchingIn) closeAfterSearch = true;
-      else pm::destroyWindow(dlg);
-      break;
-    default: break;
+  if (searching) {
+    pressesWaiting.push_back(Press{dlg, id});
+    return 0;
   }
+  if (id == pm::DID_CANCEL || !browserState.viewWindow) {
+    if (id == pm::DID_CANCEL) pm::destroyWindow(dlg);
+    return 0;
+  }
+  searching = true;
+  runPress(dlg, id);
+  while (!pressesWaiting.empty()) {
+    const Press next = pressesWaiting.front();
+    pressesWaiting.erase(pressesWaiting.begin());
+    if (pm::isWindow(next.dlg)) runPress(next.dlg, next.id);
+  }
+  searching = false;
   return 0;
 }
 
