@@ -89,6 +89,8 @@ const std::string& dataHome() {
     fs::create_directories(made + "/run");
     fs::permissions(made + "/run", fs::perms::owner_all);
     setenv("XDG_RUNTIME_DIR", (made + "/run").c_str(), 1);
+    // The file dialog keeps its settings in memory, not in the desktop's store.
+    setenv("GSETTINGS_BACKEND", "memory", 1);
     if (const char* source = getenv("KORVID_SOURCE")) setenv("KORVID_HELP", (std::string(source) + "/help").c_str(), 1);
     return made;
   }();
@@ -296,10 +298,12 @@ int FileChoice::tick(void* data) {
   for (GList* l = tops; l && !dialog; l = l->next)
     if (GTK_IS_FILE_CHOOSER_DIALOG(l->data) && gtk_widget_get_visible(GTK_WIDGET(l->data))) dialog = GTK_WIDGET(l->data);
   g_list_free(tops);
-  if (!dialog) return G_SOURCE_CONTINUE;
+  if (self->responded_ && dialog != self->responded_) self->answered_ = true;
+  if (!dialog || self->answered_) return G_SOURCE_CONTINUE;
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   const bool save = gtk_file_chooser_get_action(chooser) == GTK_FILE_CHOOSER_ACTION_SAVE;
-  if (self->tries_++ == 0) {
+  // What the dialog proposes, once it has read its folder.
+  if (self->folder.empty() && self->tries_++ < 40) {
     self->title = gtk_window_get_title(GTK_WINDOW(dialog)) ? gtk_window_get_title(GTK_WINDOW(dialog)) : "";
     gchar* folder = gtk_file_chooser_get_current_folder(chooser);
     self->folder = folder ? folder : "";
@@ -309,10 +313,11 @@ int FileChoice::tick(void* data) {
       self->name = name ? name : "";
       g_free(name);
     }
+    if (self->folder.empty()) return G_SOURCE_CONTINUE;
   }
   if (self->file_.empty()) {
     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
-    self->answered_ = true;
+    self->responded_ = dialog;
     return G_SOURCE_CONTINUE;
   }
   // GTK drops a choice and ignores an answer while it still reads the folder, so both are
@@ -322,7 +327,7 @@ int FileChoice::tick(void* data) {
   g_free(chosen);
   if (taken) {
     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
-    self->answered_ = !gtk_widget_get_visible(dialog) || self->tries_ > 100;
+    self->responded_ = dialog;
   } else if (save) {
     const std::string name = self->file_.substr(self->file_.rfind('/') + 1);
     gtk_file_chooser_set_current_folder(chooser, self->file_.substr(0, self->file_.rfind('/')).c_str());

@@ -88,6 +88,7 @@ pm::HWND ShownWindow(const std::string& title);
 
 // Answers the next file dialog with file (OK), or cancels it when file is empty, through the
 // dialog itself once it shows; it also notes the dialog's title, folder and proposed name.
+// One answer per object.
 class FileChoice {
  public:
   explicit FileChoice(std::string file);
@@ -102,6 +103,7 @@ class FileChoice {
   std::string file_;
   unsigned source_ = 0;
   bool answered_ = false;
+  void* responded_ = nullptr;   // the dialog answered, until it goes
   int tries_ = 0;
 };
 
