@@ -63,18 +63,23 @@ GtkWidget* firstLabel(GtkWidget* widget) {
   return found;
 }
 
-// The top level of the popup menu shown, not of one of its submenus.
-GtkWidget* shownPopupMenu() {
+// The popup menus, not their submenus nor those of the menu bars: shown ones only, or all.
+std::vector<GtkWidget*> popupMenus(bool shownOnly) {
   GList* tops = gtk_window_list_toplevels();
-  GtkWidget* found = nullptr;
-  for (GList* l = tops; l && !found; l = l->next) {
+  std::vector<GtkWidget*> found;
+  for (GList* l = tops; l; l = l->next) {
     GtkWidget* top = GTK_WIDGET(l->data);
-    if (!gtk_widget_get_visible(top) || !GTK_IS_BIN(top)) continue;
+    if ((shownOnly && !gtk_widget_get_visible(top)) || !GTK_IS_BIN(top)) continue;
     GtkWidget* child = gtk_bin_get_child(GTK_BIN(top));
-    if (child && GTK_IS_MENU(child) && !gtk_menu_get_attach_widget(GTK_MENU(child))) found = child;
+    if (child && GTK_IS_MENU(child) && !gtk_menu_get_attach_widget(GTK_MENU(child))) found.push_back(child);
   }
   g_list_free(tops);
   return found;
+}
+
+GtkWidget* shownPopupMenu() {
+  auto shown = popupMenus(true);
+  return shown.empty() ? nullptr : shown.front();
 }
 
 }  // namespace
@@ -141,6 +146,16 @@ User& User::type(const std::string& text) {
 
 User& User::click(int button) {
   script_ += "xdotool click " + std::to_string(button) + "; sleep 0.2\n";
+  return *this;
+}
+
+User& User::press(int button) {
+  script_ += "xdotool mousedown " + std::to_string(button) + "; sleep 0.2\n";
+  return *this;
+}
+
+User& User::release(int button) {
+  script_ += "xdotool mouseup " + std::to_string(button) + "; sleep 0.2\n";
   return *this;
 }
 
@@ -219,6 +234,8 @@ std::vector<PopupItem> ShownPopup() {
   g_list_free(children);
   return items;
 }
+
+int PopupMenusAlive() { return int(popupMenus(false).size()); }
 
 bool ShownPopupRect(int* x, int* y, int* cx, int* cy) {
   GtkWidget* menu = shownPopupMenu();

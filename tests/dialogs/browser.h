@@ -35,6 +35,8 @@ class User {
   User& keys(const std::string& keys);           // xdotool key names, "ctrl+d Tab Return"
   User& type(const std::string& text);           // typed into the focused window
   User& click(int button);                       // at the pointer
+  User& press(int button);                       // down only, and up
+  User& release(int button);
   // The pointer to a point of a window of this process, in its own coordinates, or to a
   // point of the screen as X counts it (origin top left).
   User& pointerTo(pm::HWND hwnd, int32_t x, int32_t y);
@@ -60,6 +62,8 @@ struct PopupItem {
 };
 // The popup menu shown now, read from its widgets; empty when none shows.
 std::vector<PopupItem> ShownPopup();
+// The popup menus that exist, shown or not: one that closed and was freed is gone.
+int PopupMenusAlive();
 // Its window's rectangle on the screen (GDK coordinates), false when none shows.
 bool ShownPopupRect(int* x, int* y, int* cx, int* cy);
 bool ItemEnabled(const std::vector<PopupItem>& items, const std::string& text);

@@ -76,8 +76,7 @@ TEST_F(OpenUrl, BrowsersOneAndThreeGiveFourLinesAndTheFourthStartsBrowserThree) 
   EXPECT_EQ(seen.url, fileUrl("a.html"));
   EXPECT_EQ(seen.lines, (std::vector<std::string>{"Open in this window", "Open in another window", "View with One",
                                                    "View with Three"}));
-  ASSERT_TRUE(pumpUntil([&] { return exists(three + ".out"); }));
-  EXPECT_EQ(readFile(three + ".out"), "http://example.org/x\n");
+  EXPECT_TRUE(pumpUntil([&] { return readFile(three + ".out") == "http://example.org/x\n"; }));
   EXPECT_FALSE(exists(one + ".out"));
   EXPECT_EQ(std::string(browserState.currentUrl), fileUrl("a.html"));
   // The line chosen is chosen again.

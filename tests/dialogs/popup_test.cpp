@@ -12,6 +12,7 @@
 #include "engine/wxview.h"
 #include "platform/window.h"
 #include "state/browserstate.h"
+#include "support/boxes.h"
 #include "webview/navigation.h"
 
 namespace dlgtest {
@@ -19,9 +20,10 @@ namespace {
 
 class Popups : public BrowserTest {
  protected:
-  // A right click at a point counted from the page's top left; the popup's items.
+  // A right click at a point counted from the page's top left, its button held a moment as a
+  // hand holds it; the popup's items.
   std::vector<PopupItem> rightClick(int32_t x, int32_t fromTop) {
-    EXPECT_TRUE(User().pointerTo(browserState.pageWindow, x, pageY(fromTop)).click(3).run());
+    EXPECT_TRUE(User().pointerTo(browserState.pageWindow, x, pageY(fromTop)).press(3).release(3).run());
     EXPECT_TRUE(pumpUntil([] { return !ShownPopup().empty(); }));
     return ShownPopup();
   }
@@ -78,6 +80,81 @@ TEST_F(Popups, RightClickOnEmptySpaceDisablesTheLinkItemsAndOnALinkGivesItsAddre
   rightClick(kLinkX, kLinkFromTop);
   choose("Open link");
   EXPECT_TRUE(waitForPage(fileUrl("b.html")));
+}
+
+// Each popup is a fresh menu, destroyed once it has closed, whether an item was chosen or not.
+TEST_F(Popups, APopupIsFreedWhenItCloses) {
+  writeFile(file("a.html"), Page("A", "<p>text</p>", "b.html"));
+  ASSERT_TRUE(start({fileUrl("a.html")}));
+  ASSERT_TRUE(waitForPage(fileUrl("a.html")));
+  const int before = PopupMenusAlive();
+  rightClick(400, 300);
+  EXPECT_EQ(PopupMenusAlive(), before + 1);
+  closePopup();
+  EXPECT_TRUE(pumpUntil([&] { return PopupMenusAlive() == before; }));
+  rightClick(kLinkX, kLinkFromTop);
+  choose("Copy URL to clipboard");
+  EXPECT_TRUE(pumpUntil([&] { return PopupMenusAlive() == before; }));
+}
+
+// Save link as proposes the part after the link's last "/" in the save folder: nothing for
+// a link that ends in "/".
+TEST_F(Popups, SaveLinkAsProposesTheLinksLastPart) {
+  testsupport::Answer data;
+  data.mime = "application/octet-stream";
+  data.body = "the data";
+  server->set("/files/data.bin", data);
+  writeFile(file("a.html"), Page("A", "", server->url("/files/data.bin")));
+  writeFile(file("d.html"), Page("D", "", server->url("/dir/")));
+  writeProfile({}, {{"SaveTo", folder}});
+  ASSERT_TRUE(start({fileUrl("a.html")}));
+  ASSERT_TRUE(waitForPage(fileUrl("a.html")));
+  {
+    FileChoice choice(file("saved.bin"));
+    rightClick(kLinkX, kLinkFromTop);
+    choose("Save link as...");
+    ASSERT_TRUE(pumpUntil([&] { return choice.answered(); }));
+    EXPECT_EQ(choice.title, "Redired - Save link as");
+    EXPECT_EQ(choice.folder, folder);
+    EXPECT_EQ(choice.name, "data.bin");
+  }
+  EXPECT_TRUE(pumpUntil([&] { return exists(file("saved.bin")) && readFile(file("saved.bin")) == "the data"; }));
+  ASSERT_TRUE(show(fileUrl("d.html")));
+  FileChoice cancel("");
+  rightClick(kLinkX, kLinkFromTop);
+  choose("Save link as...");
+  ASSERT_TRUE(pumpUntil([&] { return cancel.answered(); }));
+  EXPECT_EQ(cancel.folder, folder);
+  EXPECT_EQ(cancel.name, "");
+}
+
+// A browser window that cannot be started is named in the message.
+TEST_F(Popups, OpenLinkInNewWindowNamesTheProgramItCouldNotStart) {
+  writeFile(file("a.html"), Page("A", "", "b.html"));
+  ASSERT_TRUE(start({fileUrl("a.html")}));
+  ASSERT_TRUE(waitForPage(fileUrl("a.html")));
+  testsupport::Boxes boxes;
+  rightClick(kLinkX, kLinkFromTop);
+  choose("Open link in new window");
+  ASSERT_TRUE(pumpUntil([&] { return boxes.seen.size() == 1; }));
+  EXPECT_EQ(boxes.seen[0].text, "Could not start a Korvid window\n<" + folder + "/korvid>");
+}
+
+// The docked QuickList's own popup: what works now is on, and its commands reach the window.
+TEST_F(Popups, TheQuickListPopupOpensOverTheTree) {
+  writeFile(file("a.html"), Page("A"));
+  ASSERT_TRUE(start({fileUrl("a.html")}));
+  ASSERT_TRUE(waitForPage(fileUrl("a.html")));
+  ASSERT_EQ(browserState.quickListShown, 1);
+  const int before = PopupMenusAlive();
+  ASSERT_TRUE(User().pointerTo(browserState.quickListListWindow, 30, 30).press(3).release(3).run());
+  ASSERT_TRUE(pumpUntil([] { return !ShownPopup().empty(); }));
+  auto items = ShownPopup();
+  EXPECT_EQ(items.front().text, "Show document");
+  EXPECT_TRUE(ItemEnabled(items, "Hide Quicklist"));
+  choose("Hide Quicklist");
+  EXPECT_TRUE(pumpUntil([] { return browserState.quickListShown == 0; }));
+  EXPECT_TRUE(pumpUntil([&] { return PopupMenusAlive() == before; }));
 }
 
 TEST_F(Popups, BackwardIsOffOnTheFirstPageAndForwardOnTheLast) {

@@ -165,10 +165,9 @@ TEST_F(SaveCommands, SaveAsTextGoesStraightToTheConverter) {
   const std::string name = file("dst/") + FileNameFromText(file("dst").c_str(), browserState.currentUrl) + ".htm";
   Boxes boxes;
   postCommand(1016);
-  ASSERT_TRUE(pumpUntil([&] { return exists(converter + ".out"); }, 5000));
+  EXPECT_TRUE(fileIs(converter + ".out", name + "\n"));
   ASSERT_EQ(boxes.seen.size(), 1u);
   EXPECT_EQ(boxes.seen[0].text, "The file will be saved as:\n" + name);
-  EXPECT_EQ(readFile(converter + ".out"), name + "\n");
   EXPECT_TRUE(fileIs(name, readFile(file("src/page.html"))));
 }
 
