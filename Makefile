@@ -8,6 +8,8 @@ RUNHOME ?= $(HOME)/.local/share/korvid-dev
 SANITIZE_BUILD ?= build-sanitize
 FUZZ_BUILD     ?= build-fuzz
 FUZZ_SECONDS   ?= 600
+# Names of fuzz targets to run alone (make fuzz FUZZ_TARGETS="visitlst address"); all when empty.
+FUZZ_TARGETS   ?=
 
 .PHONY: all deps build run test test-sanitize bench fuzz package clean
 
@@ -42,7 +44,7 @@ fuzz: deps
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKORVID_LIBFUZZER=ON \
 	  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
-	@FUZZ_SECONDS=$(FUZZ_SECONDS) bash tests/fuzz/run.sh $(FUZZ_BUILD)
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) FUZZ_TARGETS="$(FUZZ_TARGETS)" bash tests/fuzz/run.sh $(FUZZ_BUILD)
 
 # The Debian package, built by CPack in the build folder; its dependencies are the
 # packages of the libraries Korvid loads.

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libcups2-dev libsoup-3.0-dev
-  xvfb xauth x11-utils xdotool openbox
+  xvfb xauth x11-utils xdotool openbox weston libxfixes-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   cups cups-client cups-bsd cups-filters

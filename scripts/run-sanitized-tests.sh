@@ -16,7 +16,11 @@ grep -E '^leak:' "$supp" > "$reports/lsan.supp" || true
 grep -E '^(interceptor_[a-z_]+|odr_violation):' "$supp" > "$reports/asan.supp" || true
 grep -vE '^(#|$|leak:|interceptor_[a-z_]+:|odr_violation:)' "$supp" > "$reports/ubsan.supp" || true
 
+# Tests that start a program as another user (the installed browser as nobody) need to
+# reach the suppressions and leave their reports.
 mkdir "$reports/logs"
+chmod 755 "$reports"
+chmod 1777 "$reports/logs"
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:suppressions=$reports/asan.supp:log_path=$reports/logs/asan"
 export LSAN_OPTIONS="suppressions=$reports/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$reports/ubsan.supp:log_path=$reports/logs/ubsan"

@@ -109,8 +109,10 @@ uint32_t XuShareGet(const char* name, void* destination, int32_t size) {
   if (destination == nullptr || size <= 0) return 0;
   uint32_t value = 0, length = 0;
   if (!pm::shareRead(name, &value, destination, uint32_t(size), &length)) return 0;
-  // Data longer than the caller's buffer is cut: the last byte it holds ends the text.
-  if (length > uint32_t(size)) static_cast<char*>(destination)[size - 1] = '\0';
+  // Whatever the block holds, the text ends inside the buffer: behind the data when there
+  // is room, else in its last byte. A block left without the text's zero, or with no text
+  // at all, then never leaves the caller reading past what was copied.
+  static_cast<char*>(destination)[length < uint32_t(size) ? length : uint32_t(size) - 1] = '\0';
   return value;
 }
 

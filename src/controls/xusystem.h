@@ -34,8 +34,10 @@ int32_t XuStartProgram(pm::HWND notify, const char* title, const char* executabl
 // block of an ended process), 0 also when it could neither create nor open it; otherwise
 // the value its creator stored.
 uint32_t XuShareCreate(const char* name, uint32_t value);
-// Copies the block's data into destination (a buffer of size bytes; a longer text is cut
-// and stays zero-terminated). Returns the stored value, 0 when there is no such block.
+// Copies the block's data into destination (a buffer of size bytes) and ends it with a zero,
+// behind the data or, when the buffer is full, in its last byte: a longer text is cut, and
+// a block whose text lacks its zero still gives a terminated one. Returns the stored value,
+// 0 when there is no such block (destination is then left as it was).
 uint32_t XuShareGet(const char* name, void* destination, int32_t size);
 // Stores length bytes of source as the block's data (above 4064 cut to 4063 and a zero).
 // Returns the stored value, 0 when there is no such block.

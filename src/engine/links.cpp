@@ -155,7 +155,7 @@ extern "C" int32_t wxViewQueryLinkAt(HWND view, int32_t x, int32_t y, WXLinkRef*
 extern "C" int32_t wxViewQueryLinkURL(HWND view, const WXLinkRef* link, char* buffer, uint32_t size) {
   View* v = viewOf(view);
   const std::string* url = v ? linkUrl(v, link) : nullptr;
-  return url ? copyText(*url, buffer, size) : -1;
+  return url ? copyAddress(*url, buffer, size) : -1;
 }
 
 extern "C" int32_t wxViewQueryLinkURLLen(HWND view, const WXLinkRef* link) {
@@ -179,8 +179,9 @@ extern "C" int32_t wxViewQueryLinkRequest(HWND view, const WXLinkRef* link, void
   req.magic = WXREQUEST_MAGIC;
   req.pendingId = v->pending.id;
   req.method = v->pending.method;
-  copyText(v->pending.url, req.url, sizeof req.url);
+  copyAddress(v->pending.url, req.url, sizeof req.url);
   memcpy(buffer, &req, std::min<size_t>(size, sizeof req));
+  v->pending.taken = true;
   return 0;
 }
 

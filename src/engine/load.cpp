@@ -233,6 +233,8 @@ void frameProbeCb(GObject* source, GAsyncResult* res, gpointer data) {
   } else if (probe->link) {
     webkit_policy_decision_ignore(probe->decision);
     g_object_unref(probe->decision);
+    // WebKit gives up a navigation of the main frame that waits when another one begins.
+    if (v->pending.decision) dropPending(v);
     reportClick(v, probe->uri, WXCLICK_LINK);
   } else {
     keepPending(v, probe->decision, probe->uri, probe->method);
@@ -643,7 +645,10 @@ bool sameDocument(View* v, const std::string& url) {
 }
 
 void webProcessGoneCb(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-  if (View* v = viewOfData(data)) endLoad(v, -1, "The page could not be shown to its end.");
+  View* v = viewOfData(data);
+  if (!v) return;
+  dropPending(v);   // the page that started it has gone with its process
+  endLoad(v, -1, "The page could not be shown to its end.");
 }
 
 }  // namespace
@@ -820,8 +825,16 @@ extern "C" int32_t wxViewLoadURL(HWND view, const char* url, int32_t reload, con
   View* v = viewOf(view);
   if (!v || !url || !*url || !webOf(v)) return -1;
   std::string address = cutText(url, 255);
-  if (req && req->magic == WXREQUEST_MAGIC && req->pendingId && req->pendingId == v->pending.id) {
+  const bool pendingRecord = req && req->magic == WXREQUEST_MAGIC && req->pendingId;
+  if (pendingRecord && req->pendingId == v->pending.id) {
     followPending(v);
+  } else if (pendingRecord && req->method == 1) {
+    // The navigation has been replaced or given up, and with it the form's data: loading
+    // the address alone would send the form empty.
+    dropPending(v);
+    beginLoad(v, address);
+    endLoadLater(v, -1, named("The form can no longer be sent; send it again from its page.", address));
+    return 0;
   } else if (startsWith(address, "mailto:")) {
     beginLoad(v, address);
     loadMail(v, address, req);
@@ -858,7 +871,14 @@ extern "C" int32_t wxViewStop(HWND view) {
     webkit_download_cancel(v->hereDownload);
   } else if (v->heldResponse || !v->web || !webkit_web_view_is_loading(v->web) || v->diverted) {
     endLoad(v, 1, "");
+  } else if (v->pending.decision && v->pending.taken) {
+    // WebKit's stop would give up the navigation that the page started, which the browser
+    // holds the record of to load next: the page's own loading is left to end as that
+    // navigation replaces it.
+    endLoad(v, 1, "");
   } else {
+    // A navigation the page started goes with WebKit's stop.
+    if (v->pending.decision) dropPending(v);
     if (v->outcome == 0) v->outcome = 1;
     webkit_web_view_stop_loading(v->web);
     // A load stopped before WebKit began it ends without a signal.
@@ -871,7 +891,7 @@ extern "C" int32_t wxViewQueryURL(HWND view, char* buffer, uint32_t size) {
   View* v = viewOf(view);
   if (!v) return -1;
   const char* uri = v->web ? webkit_web_view_get_uri(v->web) : nullptr;
-  return copyText(uri && strcmp(uri, "about:blank") ? uri : "", buffer, size);
+  return copyAddress(uri && strcmp(uri, "about:blank") ? uri : "", buffer, size);
 }
 
 extern "C" int32_t wxViewQueryTitle(HWND view, char* buffer, uint32_t size) {

@@ -371,6 +371,50 @@ int32_t copyText(const std::string& text, char* buffer, uint32_t size) {
   return 0;
 }
 
+namespace {
+
+// The byte that an escape "%XX" at the position stands for; -1 when none starts there.
+int escapedByte(const std::string& text, size_t at) {
+  if (at + 2 >= text.size() || text[at] != '%') return -1;
+  const int high = g_ascii_xdigit_value(text[at + 1]), low = g_ascii_xdigit_value(text[at + 2]);
+  return high < 0 || low < 0 ? -1 : high * 16 + low;
+}
+
+}  // namespace
+
+std::string cutAddress(const std::string& url, size_t max) {
+  size_t n = pm::detail::utf8Fit(url.data(), url.size(), max);
+  if (n == url.size()) return url;
+  // An escape that the cut would split goes whole.
+  for (size_t at = n >= 2 ? n - 2 : 0; at < n; at++) {
+    if (escapedByte(url, at) >= 0) {
+      n = at;
+      break;
+    }
+  }
+  // So do the escapes of a character that would not end whole: back over the escaped
+  // continuation bytes to the byte that leads them.
+  size_t lead = n;
+  for (int continuations = 0; lead >= 3 && continuations <= 3; continuations++) {
+    const int byte = escapedByte(url, lead - 3);
+    if (byte < 0) break;
+    lead -= 3;
+    if ((byte & 0xC0) != 0x80) {
+      const int length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+      if (continuations + 1 < length) n = lead;
+      break;
+    }
+  }
+  return url.substr(0, n);
+}
+
+int32_t copyAddress(const std::string& url, char* buffer, uint32_t size) {
+  if (!buffer || !size) return -1;
+  const std::string cut = cutAddress(url, size - 1);
+  memcpy(buffer, cut.c_str(), cut.size() + 1);
+  return 0;
+}
+
 intptr_t keepMessage(View* v, const std::string& text) {
   // The browser reads a message while it handles the notification; a few are kept.
   constexpr size_t kKept = 16;

@@ -38,6 +38,7 @@ struct Pending {
   std::string url;
   int32_t method = 0;
   uint32_t id = 0;
+  bool taken = false;                         // the browser has its request record
 };
 
 struct Viewer {
@@ -137,6 +138,10 @@ void reportClick(View* v, const std::string& link, uint16_t kind);
 std::string cutText(const std::string& text, size_t max);
 // Copies the text into the caller's buffer of size bytes, cut so; -1 without a buffer.
 int32_t copyText(const std::string& text, char* buffer, uint32_t size);
+// An address cut so, and before an escape "%XX" that would not fit whole or that would
+// leave the escapes of a character incomplete; copyAddress copies it as copyText does.
+std::string cutAddress(const std::string& url, size_t max);
+int32_t copyAddress(const std::string& url, char* buffer, uint32_t size);
 // Keeps a text for wxViewQueryMessage and returns its reference.
 intptr_t keepMessage(View* v, const std::string& text);
 // Runs a script function body in the engine's own script world with named arguments (a

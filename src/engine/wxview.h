@@ -139,14 +139,18 @@ uint16_t wxQueryVersion(void);   // WebKit's major version in the high byte, min
 // Starts a load that ends with WXM_LOADDONE (once). An address is cut to 255 characters.
 // request: nullptr; one of the browser with a scroll position restored after the load
 // (and for "mailto:" a prepared text); or one the engine handed out, which resolves the
-// navigation pending with WXM_FOLLOWPENDING. reload 1 reloads the page shown; a place
-// within the page shown is only moved to, whatever reload says.
+// navigation pending with WXM_FOLLOWPENDING. A record whose navigation has gone meanwhile
+// (replaced by another, or gone with its page) loads its address, except for a form sent
+// by post, whose load fails with a WXM_ERROR. reload 1 reloads the page shown; a place within the page shown
+// is only moved to, whatever reload says.
 int32_t wxViewLoadURL(pm::HWND view, const char* url, int32_t reload, const WXLoadRequest* request);
 int32_t wxViewQueryBusy(pm::HWND view);   // 1 from wxViewLoadURL until its WXM_LOADDONE
 // Saves the page shown from WebKit's copy, any other address by downloading it; the end
 // comes as WXM_LOADDONE. -1 at once when the file's folder cannot be written.
 int32_t wxViewSaveURL(pm::HWND view, const char* url, const char* file, int32_t, int32_t);
-int32_t wxViewStop(pm::HWND view);        // the load under way ends with WXM_LOADDONE 1
+// The load under way ends with WXM_LOADDONE 1. A navigation the page started whose record
+// the browser has taken outlives the stop, for the browser to load; other such ones go.
+int32_t wxViewStop(pm::HWND view);
 // Prints the page shown on the job's queue; WXM_PRINTDONE at the end, after a WXM_ERROR
 // when the job failed.
 int32_t wxViewPrint(pm::HWND view, const WXPrintJob* job, uint32_t size);
@@ -165,7 +169,9 @@ int32_t wxViewQueryLinkURLLen(pm::HWND view, const WXLinkRef* link);       // 0 
 // Only the navigation pending (WXLINK_PENDING) has a request record; links have none.
 int32_t wxViewQueryLinkRequest(pm::HWND view, const WXLinkRef* link, void* buffer, uint32_t size);
 int32_t wxViewQueryLinkRequestLen(pm::HWND view, const WXLinkRef* link);   // 0 = none
-int32_t wxViewQueryURL(pm::HWND view, char* buffer, uint32_t size);     // empty before a page
+// Empty before a page; an address too long for the buffer is cut before the escaped or
+// plain character that would not fit whole.
+int32_t wxViewQueryURL(pm::HWND view, char* buffer, uint32_t size);
 int32_t wxViewQueryTitle(pm::HWND view, char* buffer, uint32_t size);
 // Links to the address take the visited colour in every page shown from now on.
 int32_t wxViewSetVisited(pm::HWND view, const char* url, int32_t visited);

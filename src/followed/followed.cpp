@@ -3,8 +3,10 @@
 // the URL bar's list of the same pages, newest at the top; expiry.
 #include "followed/followed.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -72,6 +74,19 @@ bool readLine(FILE* file, std::string* line) {
   if (length == line->size() && !line->empty() && line->back() == '\r') line->pop_back();
   line->resize(FieldCutLength(line->c_str(), kFileField));
   return true;
+}
+
+// The file for reading when it is a plain file; anything else reads as no file. Opening a
+// named pipe would wait for a writer for ever and opening a device may act on it, so the
+// name is looked at first and the open does not wait, should a pipe take it meanwhile.
+FILE* openStoreFile(const std::string& path) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  FILE* file = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? fdopen(fd, "rb") : nullptr;
+  if (!file) close(fd);
+  return file;
 }
 
 bool isVersionLine(const std::string& line) {
@@ -153,21 +168,22 @@ FollowedLink* FollowedLinkAt(int32_t index) {
 
 int32_t FollowedLinksNewest() { return newest; }
 
-void FollowedLinksLoad() {
+FollowedLinksFile FollowedLinksRead() {
   const std::string path = storeFile();
-  FILE* file = path.empty() ? nullptr : fopen(path.c_str(), "rb");
+  if (path.empty()) return FollowedLinksFile::Read;
+  // What a save killed half-way left beside the file.
+  pm::removeStaleTemporaries(path);
+  FILE* file = openStoreFile(path);
   if (file) {
     std::string version;
     if (!readLine(file, &version)) {
       fclose(file);
-      return;
+      return FollowedLinksFile::Read;
     }
     if (!isVersionLine(version)) {
       fclose(file);
-      XuMessageBox(browserState.clientWindow, 0, "Korvid - Information",
-                   "Could not load followed links.\nFile is wrong version!");
       unlink(path.c_str());
-      return;
+      return FollowedLinksFile::WrongVersion;
     }
     for (auto& [title, url] : readEntries(file)) {
       CopyToField(browserState.documentTitle, title.c_str());
@@ -182,6 +198,13 @@ void FollowedLinksLoad() {
   browserState.documentTitle[0] = browserState.currentUrl[0] = 0;
   // The entries are known, but no page of them is shown yet.
   browserState.currentVisit = -1;
+  return FollowedLinksFile::Read;
+}
+
+void FollowedLinksLoad() {
+  if (FollowedLinksRead() == FollowedLinksFile::WrongVersion)
+    XuMessageBox(browserState.clientWindow, 0, "Korvid - Information",
+                 "Could not load followed links.\nFile is wrong version!");
 }
 
 bool FollowedLinksSave() {

@@ -26,8 +26,14 @@ FollowedLink* FollowedLinkAt(int32_t index);          // nullptr outside the ent
 int32_t FollowedLinksNewest();                        // -1 when empty
 // Start-up: the file's entries (the newest 500 of a longer one), each also told to the
 // engine as followed and put into the URL bar's list. A file of another version is named
-// in a message and deleted; a missing or unreadable one leaves the store empty.
+// in a message and deleted; a missing or unreadable one, or one that is no plain file,
+// leaves the store empty. Temporary files of saves that were killed are removed first.
 void FollowedLinksLoad();
+// What the reading of the file found.
+enum class FollowedLinksFile { Read, WrongVersion };
+// FollowedLinksLoad without its message: WrongVersion when the file was of another version
+// (it is then deleted and the store stays empty); Read otherwise, a missing file included.
+FollowedLinksFile FollowedLinksRead();
 // False when the file could not be written (the store stays as it is).
 bool FollowedLinksSave();
 void FollowedLinksExpire(pm::HWND owner);

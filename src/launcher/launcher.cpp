@@ -37,22 +37,39 @@ std::string textOf(const char* text) { return text != nullptr ? text : ""; }
 
 bool continuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
+// The bytes a character that begins with c announces. A byte that continues no character
+// (invalid UTF-8) is a character of its own, so that a run of them never hides a cut or a
+// count of characters.
+size_t announcedLength(char c) {
+  const unsigned char u = static_cast<unsigned char>(c);
+  return u >= 0xF0 ? 4 : u >= 0xE0 ? 3 : u >= 0xC0 ? 2 : 1;
+}
+
+// Where the characters of text begin: a lead byte with the continuation bytes it announces
+// and has, any other byte alone.
+std::vector<size_t> characterStarts(const std::string& text) {
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < text.size();) {
+    starts.push_back(i);
+    size_t rest = announcedLength(text[i]) - 1;
+    for (++i; rest > 0 && i < text.size() && continuationByte(text[i]); --rest) ++i;
+  }
+  return starts;
+}
+
 // Cuts text to at most size bytes without splitting a UTF-8 character.
 void cutTo(std::string* text, size_t size) {
   if (text->size() <= size) return;
-  size_t end = size;
-  while (end > 0 && continuationByte((*text)[end])) --end;
+  size_t end = 0;
+  for (size_t start : characterStarts(*text))
+    if (start <= size) end = start;
   text->resize(end);
 }
 
-// The last count characters of text, a UTF-8 character counting once.
+// The last count characters of text.
 std::string lastCharacters(const std::string& text, size_t count) {
-  size_t start = text.size();
-  for (size_t seen = 0; start > 0 && seen < count;) {
-    --start;
-    if (!continuationByte(text[start])) ++seen;
-  }
-  return text.substr(start);
+  const std::vector<size_t> starts = characterStarts(text);
+  return starts.size() <= count ? text : text.substr(starts[starts.size() - count]);
 }
 
 std::string afterLast(const std::string& text, char c) {
@@ -143,10 +160,10 @@ std::string tempFolder() {
 }
 
 // One piece of a source line: up to its line end ("\r\n" or "\n", removed) or to its
-// 127th character, a UTF-8 character counting once. False at the end of the file.
+// 127th character. False at the end of the file.
 bool readPiece(FILE* in, std::string* piece) {
   piece->clear();
-  size_t characters = 0;
+  size_t characters = 0, continuing = 0;   // continuation bytes the last lead announced
   bool read = false;
   for (int c; (c = getc(in)) != EOF;) {
     read = true;
@@ -154,13 +171,18 @@ bool readPiece(FILE* in, std::string* piece) {
       if (!piece->empty() && piece->back() == '\r') piece->pop_back();
       return true;
     }
-    bool starts = !continuationByte(static_cast<char>(c));
-    if (starts && characters == kPieceCharacters) {
+    const bool continues = continuing > 0 && continuationByte(static_cast<char>(c));
+    if (!continues && characters == kPieceCharacters) {
       ungetc(c, in);
       return true;
     }
     piece->push_back(static_cast<char>(c));
-    if (starts) ++characters;
+    if (continues) {
+      --continuing;
+    } else {
+      ++characters;
+      continuing = announcedLength(static_cast<char>(c)) - 1;
+    }
   }
   return read;
 }

@@ -48,9 +48,10 @@ struct Container : detail::Extension {
   CNRINFO info{};
   std::unordered_set<RECORDCORE*> allocated;
   std::unordered_map<RECORDCORE*, GtkTreeIter> rows;  // a tree store's iterators persist
-  std::unordered_map<HBITMAP, GdkPixbuf*> icons;       // at the icon size
-  GdkPixbuf* expandedPic = nullptr;
-  GdkPixbuf* collapsedPic = nullptr;
+  // Pictures at the icon size and the view's scale.
+  std::unordered_map<HBITMAP, cairo_surface_t*> icons;
+  cairo_surface_t* expandedPic = nullptr;
+  cairo_surface_t* collapsedPic = nullptr;
   int expanderWidth = 0;   // slot of the tree bitmaps and the view's level indentation
   bool quiet = false;      // the container itself is changing the view
   bool editing = false;
@@ -63,13 +64,13 @@ struct Container : detail::Extension {
 };
 
 void clearIcons(Container* c) {
-  for (auto& entry : c->icons) g_object_unref(entry.second);
+  for (auto& entry : c->icons) cairo_surface_destroy(entry.second);
   c->icons.clear();
 }
 
 void dropTreePictures(Container* c) {
-  if (c->expandedPic) g_object_unref(c->expandedPic);
-  if (c->collapsedPic) g_object_unref(c->collapsedPic);
+  if (c->expandedPic) cairo_surface_destroy(c->expandedPic);
+  if (c->collapsedPic) cairo_surface_destroy(c->collapsedPic);
   c->expandedPic = c->collapsedPic = nullptr;
 }
 
@@ -147,14 +148,13 @@ void revealRecord(Container* c, RECORDCORE* r) {
 
 // ---- Pictures ----
 
-GdkPixbuf* scaledPicture(HBITMAP hbm, SIZEL size) {
+// GTK would enlarge a picture for a scaled display by blending its pixels.
+cairo_surface_t* scaledPicture(Container* c, HBITMAP hbm, SIZEL size) {
   GdkPixbuf* pb = hbm ? detail::bitmapPixbuf(hbm) : nullptr;
   if (!pb) return nullptr;
   int cx = size.cx > 0 ? size.cx : gdk_pixbuf_get_width(pb);
   int cy = size.cy > 0 ? size.cy : gdk_pixbuf_get_height(pb);
-  if (cx == gdk_pixbuf_get_width(pb) && cy == gdk_pixbuf_get_height(pb))
-    return GDK_PIXBUF(g_object_ref(pb));
-  return gdk_pixbuf_scale_simple(pb, cx, cy, GDK_INTERP_NEAREST);
+  return detail::pictureSurface(pb, cx, cy, gtk_widget_get_scale_factor(GTK_WIDGET(c->view)));
 }
 
 SIZEL iconSize(const Container* c) {
@@ -162,13 +162,13 @@ SIZEL iconSize(const Container* c) {
   return s.cx > 0 && s.cy > 0 ? s : kDefaultIconSize;
 }
 
-GdkPixbuf* iconOf(Container* c, HBITMAP hbm) {
+cairo_surface_t* iconOf(Container* c, HBITMAP hbm) {
   if (!hbm) return nullptr;
   auto found = c->icons.find(hbm);
   if (found != c->icons.end()) return found->second;
-  GdkPixbuf* pb = scaledPicture(hbm, iconSize(c));
-  if (pb) c->icons[hbm] = pb;
-  return pb;
+  cairo_surface_t* pic = scaledPicture(c, hbm, iconSize(c));
+  if (pic) c->icons[hbm] = pic;
+  return pic;
 }
 
 void textDataCb(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* m, GtkTreeIter* it,
@@ -182,18 +182,18 @@ void iconDataCb(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* m, GtkT
                 gpointer data) {
   Container* c = cnr(data);
   RECORDCORE* r = recordOf(m, it);
-  g_object_set(cell, "pixbuf", c && r ? iconOf(c, r->hbmBitmap) : nullptr, nullptr);
+  g_object_set(cell, "surface", c && r ? iconOf(c, r->hbmBitmap) : nullptr, nullptr);
 }
 
 void expanderDataCb(GtkTreeViewColumn*, GtkCellRenderer* cell, GtkTreeModel* m,
                     GtkTreeIter* it, gpointer data) {
   Container* c = cnr(data);
-  GdkPixbuf* pic = nullptr;
+  cairo_surface_t* pic = nullptr;
   if (c && gtk_tree_model_iter_has_child(m, it)) {
     Path path(gtk_tree_model_get_path(m, it));
     pic = gtk_tree_view_row_expanded(c->view, path.get()) ? c->expandedPic : c->collapsedPic;
   }
-  g_object_set(cell, "pixbuf", pic, nullptr);
+  g_object_set(cell, "surface", pic, nullptr);
 }
 
 // Applies the view attributes, the title, the icon size and the tree bitmaps.
@@ -205,8 +205,8 @@ void applyInfo(Container* c) {
       c->column, in.pszCnrTitle ? detail::validUtf8(in.pszCnrTitle).c_str() : "");
 
   dropTreePictures(c);
-  c->expandedPic = scaledPicture(in.hbmExpanded, in.slTreeBitmapOrIcon);
-  c->collapsedPic = scaledPicture(in.hbmCollapsed, in.slTreeBitmapOrIcon);
+  c->expandedPic = scaledPicture(c, in.hbmExpanded, in.slTreeBitmapOrIcon);
+  c->collapsedPic = scaledPicture(c, in.hbmCollapsed, in.slTreeBitmapOrIcon);
   bool ownExpanders = c->expandedPic || c->collapsedPic;
   int expanderSize = 0;
   gtk_widget_style_get(GTK_WIDGET(c->view), "expander-size", &expanderSize, nullptr);

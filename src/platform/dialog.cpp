@@ -21,7 +21,12 @@ using namespace detail;
 
 namespace {
 
-std::map<std::pair<uint32_t, uint32_t>, const DlgTemplate*> templates;
+// Made on first use: programs register their templates from static initialisers, which may
+// run before this library's own.
+std::map<std::pair<uint32_t, uint32_t>, const DlgTemplate*>& templates() {
+  static std::map<std::pair<uint32_t, uint32_t>, const DlgTemplate*> registered;
+  return registered;
+}
 
 // What the loop of processDlg waits for. Main thread; entries of destroyed dialogs are
 // swept when the next dialog is made.
@@ -244,13 +249,13 @@ bool createItems(HWND dlg, const DlgTemplate* tmpl, std::vector<HWND>* items) {
 
 bool registerDialog(uint32_t module, uint32_t id, const DlgTemplate* tmpl) {
   if (!tmpl) return false;
-  templates[{module, id}] = tmpl;
+  templates()[{module, id}] = tmpl;
   return true;
 }
 
 const DlgTemplate* findDialog(uint32_t module, uint32_t id) {
-  auto it = templates.find({module, id});
-  return it != templates.end() ? it->second : nullptr;
+  auto it = templates().find({module, id});
+  return it != templates().end() ? it->second : nullptr;
 }
 
 HWND createDlg(HWND parent, HWND owner, WndProc dlgProc, const DlgTemplate* tmpl,

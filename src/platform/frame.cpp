@@ -292,6 +292,10 @@ MRESULT defWindowProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
 bool initialize() {
   static bool done = false;
   if (done) return true;
+  // Frames are placed and the pointer is read in desktop coordinates, which a Wayland
+  // client never has: on a Wayland desktop the layer runs through its X server, and on
+  // Wayland itself only where no X server is reachable.
+  gdk_set_allowed_backends("x11,wayland");
   if (!gtk_init_check(nullptr, nullptr)) return false;
   done = true;
   registerClass(WC_FRAME, frameProc, CS_FRAME | CS_SIZEREDRAW, 8);

@@ -95,6 +95,20 @@ double resolution() {
   return dpi > 0 ? dpi : 96.0;
 }
 
+// A surface of cx x cy pixels held at scale display pixels to the pixel, so that what is
+// drawn on it in the layer's pixels is sharp on a scaled display.
+cairo_surface_t* scaledSurface(int32_t cx, int32_t cy, int scale) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, cx * scale, cy * scale);
+  cairo_surface_set_device_scale(s, scale, scale);
+  return s;
+}
+
+int surfaceScale(cairo_surface_t* s) {
+  double sx = 1, sy = 1;
+  cairo_surface_get_device_scale(s, &sx, &sy);
+  return static_cast<int>(sx);
+}
+
 void setRgb(cairo_t* cr, uint32_t rgb) {
   cairo_set_source_rgb(cr, ((rgb >> 16) & 0xFF) / 255.0, ((rgb >> 8) & 0xFF) / 255.0,
                        (rgb & 0xFF) / 255.0);
@@ -301,23 +315,45 @@ PangoFontDescription* fontDescription(const std::string& pmFont) {
 
 GdkPixbuf* bitmapPixbuf(HBITMAP hbm) { return hbm ? hbm->pixbuf : nullptr; }
 
+cairo_surface_t* pictureSurface(GdkPixbuf* image, int32_t cx, int32_t cy, int scale) {
+  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cx * scale, cy * scale);
+  cairo_surface_set_device_scale(s, scale, scale);
+  cairo_t* cr = cairo_create(s);
+  cairo_scale(cr, double(cx) / gdk_pixbuf_get_width(image),
+              double(cy) / gdk_pixbuf_get_height(image));
+  gdk_cairo_set_source_pixbuf(cr, image, 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  return s;
+}
+
 cairo_surface_t* windowSurface(Window* w) {
   int cx = std::max(1, w->cx), cy = std::max(1, w->cy);
+  int scale = w->widget ? std::max(1, gtk_widget_get_scale_factor(w->widget)) : desktopScale();
   cairo_surface_t* old = w->surface;
-  if (old && cairo_image_surface_get_width(old) == cx && cairo_image_surface_get_height(old) == cy)
+  int oldScale = old ? surfaceScale(old) : scale;
+  if (old && oldScale == scale && cairo_image_surface_get_width(old) == cx * scale &&
+      cairo_image_surface_get_height(old) == cy * scale)
     return old;
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, cx, cy);
+  cairo_surface_t* s = scaledSurface(cx, cy, scale);
   cairo_t* cr = cairo_create(s);
   setRgb(cr, colorRgb(CLR_PALEGRAY));
   cairo_paint(cr);
   if (old) {
     // What was drawn stays where it was relative to the lower left.
-    cairo_set_source_surface(cr, old, 0, cy - cairo_image_surface_get_height(old));
+    cairo_set_source_surface(cr, old, 0, cy - cairo_image_surface_get_height(old) / oldScale);
     cairo_paint(cr);
     cairo_surface_destroy(old);
   }
   cairo_destroy(cr);
   w->surface = s;
+  if (oldScale != scale) {
+    // Drawn at another scale, the old picture would show blurred: it is painted anew.
+    cairo_rectangle_int_t all{0, 0, cx, cy};
+    if (!w->invalid) w->invalid = cairo_region_create();
+    cairo_region_union_rectangle(w->invalid, &all);
+  }
   return s;
 }
 
@@ -364,7 +400,9 @@ void releasePS(HPS hps) {
 
 HPS createMemoryPS(int32_t cx, int32_t cy) {
   if (cx < 0 || cy < 0) return nullptr;
-  cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, cx, cy);
+  // At the display's scale, as a window's surface is: a window's picture copied here
+  // keeps every display pixel, and what is drawn here is as sharp as in a window.
+  cairo_surface_t* s = scaledSurface(cx, cy, desktopScale());
   cairo_t* cr = cairo_create(s);
   cairo_surface_destroy(s);
   setRgb(cr, 0xFFFFFF);
@@ -380,10 +418,13 @@ void destroyMemoryPS(HPS hps) { detail::freePS(hps); }
 uint32_t queryPel(HPS hps, int32_t x, int32_t y) {
   if (!hps) return 0xFFFFFFFF;
   cairo_surface_t* s = cairo_get_target(hps->cr);
-  if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return 0xFFFFFFFF;
-  int32_t row = hps->height - 1 - y;
-  if (x < 0 || row < 0 || x >= cairo_image_surface_get_width(s) ||
-      row >= cairo_image_surface_get_height(s))
+  if (cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE || y < 0 || y >= hps->height)
+    return 0xFFFFFFFF;
+  // The display pixel at the pixel's upper left corner.
+  int scale = surfaceScale(s);
+  int32_t row = (hps->height - 1 - y) * scale;
+  x *= scale;
+  if (x < 0 || x >= cairo_image_surface_get_width(s) || row >= cairo_image_surface_get_height(s))
     return 0xFFFFFFFF;
   cairo_surface_flush(s);
   const unsigned char* data = cairo_image_surface_get_data(s);
@@ -644,7 +685,9 @@ HBITMAP createBitmapFromBmp(const void* data, size_t size) {
   GdkPixbuf* pb = ok ? gdk_pixbuf_loader_get_pixbuf(loader) : nullptr;
   if (pb) g_object_ref(pb);
   g_object_unref(loader);
-  return pb ? new Bitmap{pb} : nullptr;
+  if (!pb) return nullptr;
+  ++liveBitmaps;
+  return new Bitmap{pb};
 }
 
 bool deleteBitmap(HBITMAP hbm) {
@@ -679,12 +722,16 @@ bool drawBitmapStretched(HPS hps, HBITMAP hbm, const RECTL& rect, uint32_t flags
 bool copyWindowToPS(HWND hwnd, HPS target) {
   detail::Window* w = detail::find(hwnd);
   if (!w || !w->surface || !target) return false;
-  int h = cairo_image_surface_get_height(w->surface);
+  int scale = surfaceScale(w->surface);
+  int cx = cairo_image_surface_get_width(w->surface) / scale;
+  int h = cairo_image_surface_get_height(w->surface) / scale;
   cairo_t* cr = target->cr;
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_surface(cr, w->surface, 0, target->height - h);
-  cairo_rectangle(cr, 0, target->height - h, cairo_image_surface_get_width(w->surface), h);
+  // Display pixel for display pixel where the scales agree, never blended.
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+  cairo_rectangle(cr, 0, target->height - h, cx, h);
   cairo_fill(cr);
   cairo_restore(cr);
   return true;

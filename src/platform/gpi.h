@@ -27,10 +27,12 @@ void endPaint(HPS hps);
 // Drawing outside a paint into the window's own surface; shows at once.
 HPS getPS(HWND hwnd);
 void releasePS(HPS hps);
-// An offscreen space of its own (tests, bitmaps); pixels readable with queryPel.
+// An offscreen space of its own (tests, bitmaps), held at the display's scale as a window
+// is; pixels readable with queryPel.
 HPS createMemoryPS(int32_t cx, int32_t cy);
 void destroyMemoryPS(HPS hps);
-uint32_t queryPel(HPS hps, int32_t x, int32_t y);   // 0xRRGGBB; 0xFFFFFFFF outside
+// 0xRRGGBB, of the first of a pixel's display pixels; 0xFFFFFFFF outside.
+uint32_t queryPel(HPS hps, int32_t x, int32_t y);
 
 // Current attributes.
 bool setColor(HPS hps, int32_t colorIndex);
@@ -86,8 +88,9 @@ enum { DBM_NORMAL = 0, DBM_INVERT = 1, DBM_HALFTONE = 2, DBM_STRETCH = 4 };
 bool drawBitmap(HPS hps, HBITMAP hbm, const POINTL& pt, uint32_t flags);
 bool drawBitmapStretched(HPS hps, HBITMAP hbm, const RECTL& rect, uint32_t flags);
 
-// Copies what the window shows (its painted surface) into the space with the window's
-// lower-left corner at (0, 0); false when the window has painted nothing yet.
+// Copies what the window shows (its painted surface, display pixel for display pixel) into
+// the space with the window's lower-left corner at (0, 0); false when the window has
+// painted nothing yet.
 bool copyWindowToPS(HWND hwnd, HPS target);
 
 }  // namespace pm

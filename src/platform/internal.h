@@ -123,6 +123,9 @@ GdkRGBA rgbaOf(int32_t colorIndex);
 PangoFontDescription* fontDescription(const std::string& pmFont);
 // The image behind a bitmap handle (owned by the bitmap), for controls that show bitmaps.
 GdkPixbuf* bitmapPixbuf(HBITMAP hbm);
+// An image shown at cx x cy pixels on a surface held at scale display pixels to the pixel,
+// enlarged pixel by pixel so that it stays sharp; the caller destroys it.
+cairo_surface_t* pictureSurface(GdkPixbuf* image, int32_t cx, int32_t cy, int scale);
 // The window's backing surface, made or resized to the window's size (what was drawn
 // keeps its place relative to the lower left; new area is pale grey).
 cairo_surface_t* windowSurface(Window* w);

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <algorithm>
 #include <map>
+#include "platform/internal.h"
 #include "platform/resources.h"
 #include "platform/window.h"
 
@@ -50,9 +51,12 @@ HPOINTER loadPointer(uint32_t module, uint32_t id) {
   if (!image) return nullptr;
   // The resources count the hot spot from the lower left, GDK from the upper left.
   int w = gdk_pixbuf_get_width(image), h = gdk_pixbuf_get_height(image);
-  GdkCursor* cursor = gdk_cursor_new_from_pixbuf(display, image, std::clamp(hotX, 0, w - 1),
-                                                 std::clamp(h - 1 - hotY, 0, h - 1));
+  // Enlarged for a scaled display here: GDK would blend the pixels.
+  cairo_surface_t* shape = detail::pictureSurface(image, w, h, desktopScale());
   g_object_unref(image);
+  GdkCursor* cursor = gdk_cursor_new_from_surface(display, shape, std::clamp(hotX, 0, w - 1),
+                                                  std::clamp(h - 1 - hotY, 0, h - 1));
+  cairo_surface_destroy(shape);
   return cursor ? new Pointer{cursor, false} : nullptr;
 }
 

@@ -278,6 +278,11 @@ bool queryDesktopWorkArea(RECTL* rect) {
   return true;
 }
 
+int32_t desktopScale() {
+  GdkMonitor* monitor = gdk_display_get_default() ? mainMonitor() : nullptr;
+  return monitor ? std::max(1, gdk_monitor_get_scale_factor(monitor)) : 1;
+}
+
 bool querySystemInfo(SystemInfo* info) {
   if (!info) return false;
   long pages = sysconf(_SC_PHYS_PAGES), pageSize = sysconf(_SC_PAGESIZE);

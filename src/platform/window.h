@@ -127,5 +127,8 @@ bool setTaskListEntry(HWND frame, bool present);
 // The desktop's size in pixels.
 int32_t desktopWidth();
 int32_t desktopHeight();
+// The display's pixels to one of the layer's pixels (2 on a HiDPI screen scaled by 2):
+// every position and size here is in the layer's pixels, drawing is sharp at the display's.
+int32_t desktopScale();
 
 }  // namespace pm

@@ -5,13 +5,17 @@
 #include <cstring>
 #include <strings.h>
 
-// The number of bytes of text that fit max bytes without splitting a character.
+// The number of bytes of text that fit max bytes without splitting a character: a cut
+// inside a character moves to its lead byte, at most three bytes back. A byte that continues
+// no character (invalid UTF-8) is one of its own, so a run of them is cut where it is.
 inline size_t FieldCutLength(const char* text, size_t max) {
   size_t n = strnlen(text, max + 1);
   if (n <= max) return n;
-  n = max;
-  while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
-  return n;
+  auto byte = [text](size_t i) { return static_cast<unsigned char>(text[i]); };
+  size_t lead = max;
+  while (lead > 0 && max - lead < 3 && (byte(lead) & 0xC0) == 0x80) --lead;
+  const size_t length = byte(lead) >= 0xF0 ? 4 : byte(lead) >= 0xE0 ? 3 : byte(lead) >= 0xC0 ? 2 : 1;
+  return (byte(lead) & 0xC0) != 0x80 && lead + length > max ? lead : max;
 }
 
 // Copies at most limit bytes of text (and never more than the field holds) into field.

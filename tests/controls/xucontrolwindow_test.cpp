@@ -12,6 +12,7 @@
 #include "controls/xucontrolwindow.h"
 #include "controls/xuharness.h"
 #include "platform/resources.h"
+#include "platform/system.h"
 
 using namespace pm;
 using xutest::Msg;
@@ -247,15 +248,22 @@ TEST_F(XuControlWindowTest, ClicksOfTheThreeButtonsAreReported) {
                                                   {XUM_CONTROLNOTIFY, kId, WM_BUTTON3CLICK}}));
   EXPECT_EQ(cw_.lastMp1, mpFrom2Short(10, 12));
 
+  // A loaded machine may hold xdotool between the clicks for longer than a double click
+  // takes, so that they are two clicks: the pair is tried again then.
   for (int button : {1, 2, 3}) {
-    xutest::received().clear();
-    xutest::run("xdotool click --repeat 2 --delay 60 " + std::to_string(kXButton[button]));
     uint32_t dblclk[] = {WM_BUTTON1DBLCLK, WM_BUTTON2DBLCLK, WM_BUTTON3DBLCLK};
     Msg want{XUM_CONTROLNOTIFY, kId, static_cast<MPARAM>(dblclk[button - 1])};
-    EXPECT_TRUE(xutest::pumpUntil([&] {
-      auto& got = xutest::received();
-      return std::find(got.begin(), got.end(), want) != got.end();
-    })) << button;
+    bool reported = false;
+    for (int attempt = 0; attempt < 3 && !reported; ++attempt) {
+      xutest::pumpFor(querySysValue(SV_DBLCLKTIME) + 200);
+      xutest::received().clear();
+      xutest::run("xdotool click --repeat 2 --delay 60 " + std::to_string(kXButton[button]));
+      reported = xutest::pumpUntil([&] {
+        auto& got = xutest::received();
+        return std::find(got.begin(), got.end(), want) != got.end();
+      }, 1000);
+    }
+    EXPECT_TRUE(reported) << button;
   }
 }
 

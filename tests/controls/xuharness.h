@@ -10,6 +10,7 @@
 #include "platform/gpi.h"
 #include "platform/queue.h"
 #include "platform/window.h"
+#include "support/displaypoint.h"
 
 namespace xutest {
 
@@ -120,8 +121,7 @@ inline void run(const std::string& command) {
 }
 // One movement of the pointer.
 inline void pointerStep(int32_t x, int32_t y) {
-  run("xdotool mousemove --sync " + std::to_string(x) + " " +
-      std::to_string(pm::desktopHeight() - 1 - y));
+  run("xdotool mousemove --sync " + testsupport::displayPoint(x, y));
   pumpFor(20);
 }
 // The first movement after a button is released can go unreported, so the pointer arrives
@@ -149,7 +149,8 @@ inline void button1(bool down) {
   pumpFor(40);
 }
 
-// What a window shows, read from its painted surface after painting what is invalid.
+// What a window shows, read from its painted surface after painting what is invalid. The
+// copy holds the display's pixels (scale x scale to a pixel); at() reads a pixel's first.
 class Pixels {
  public:
   explicit Pixels(pm::HWND hwnd) {

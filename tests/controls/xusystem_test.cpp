@@ -340,11 +340,19 @@ TEST_F(XuShare, CreateGetPut) {
   EXPECT_EQ(XuShareGet(name.c_str(), small, sizeof small), 4711u);
   EXPECT_STREQ(small, "http://");
 
-  // Data that fills the buffer exactly comes back whole.
+  // Data without its zero ends in the buffer all the same: behind the data when there is
+  // room, in the last byte when the data fills the buffer; a block with no text gives "".
   EXPECT_EQ(XuSharePut(name.c_str(), 4, "abcd"), 4711u);
-  char exact[4];
+  char exact[4], room[8];
+  memset(room, 'x', sizeof room);
   EXPECT_EQ(XuShareGet(name.c_str(), exact, sizeof exact), 4711u);
-  EXPECT_EQ(std::string(exact, 4), "abcd");
+  EXPECT_EQ(std::string(exact, 4), std::string("abc\0", 4));
+  EXPECT_EQ(XuShareGet(name.c_str(), room, sizeof room), 4711u);
+  EXPECT_STREQ(room, "abcd");
+  EXPECT_EQ(XuSharePut(name.c_str(), 0, ""), 4711u);
+  memset(room, 'x', sizeof room);
+  EXPECT_EQ(XuShareGet(name.c_str(), room, sizeof room), 4711u);
+  EXPECT_STREQ(room, "");
 }
 
 TEST_F(XuShare, SendReachesTheCreatorsWindow) {

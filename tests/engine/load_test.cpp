@@ -152,6 +152,27 @@ TEST_F(EngineLoad, LongAddressIsCut) {
   EXPECT_EQ(strlen(url), 255u);
 }
 
+// WebKit's address of a page is escaped; one too long for the browser's buffer is cut
+// before an escape that would not fit whole, and before the escapes of a character that
+// would not: an e acute is "%C3%A9", so each place of byte 255 within it is tried.
+TEST_F(EngineLoad, LongEscapedAddressIsCutBetweenEscapedCharacters) {
+  server->set("/long", Answer{"text/html", "<title>long</title>"});
+  std::string accents;
+  for (int i = 0; i < 60; i++) accents += "\xc3\xa9";
+  for (size_t into = 0; into < 6; into++) {
+    SCOPED_TRACE(into);
+    // Byte 255 falls "into" bytes after the start of an escaped character.
+    std::string start = server->url("/long?q=");
+    start += std::string((255 - start.size() - into) % 6, 'a');
+    ASSERT_EQ(load(start + accents), 0);
+    std::string escaped = start;
+    for (int i = 0; i < 60; i++) escaped += "%C3%A9";
+    char url[256];
+    ASSERT_EQ(wxViewQueryURL(view, url, sizeof url), 0);
+    EXPECT_EQ(std::string(url), escaped.substr(0, 255 - into));
+  }
+}
+
 // Texts too long for the browser's buffers are cut between characters, never inside one.
 TEST_F(EngineLoad, LongTextsAreCutBetweenCharacters) {
   std::string e(5000 * 2, '\0');

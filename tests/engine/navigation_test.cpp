@@ -14,7 +14,20 @@ class EngineNavigation : public EngineTest {
     wxViewQueryURL(view, url, sizeof url);
     return url;
   }
+  // A page that never ends loading: its body announces more than it sends and the
+  // connection stays open. What is sent is long enough for WebKit to parse it without more.
+  void setStalled(const std::string& path, const std::string& page) {
+    const std::string sent = page + std::string(4096, ' ');
+    server->set(path, Answer{"text/html", sent + std::string(20000, ' ') + "</body>", 200, "", 0,
+                             static_cast<long>(sent.size())});
+  }
 };
+
+// A form whose action is "/late-post", sent by post with a button at the page's top left.
+const std::string kLateForm =
+    "<title>stalled</title><body style='margin:0'><form method=post action='/late-post'>"
+    "<input type=hidden name=who value='ann lee'><input type=hidden name=n value='1&2'>"
+    "<button style='position:absolute;left:0;top:0;width:200px;height:80px'>Go</button></form>";
 
 TEST_F(EngineNavigation, LinkClickIsReportedAndNotFollowed) {
   ASSERT_EQ(load(fileUrl("page.html")), 0);
@@ -242,6 +255,133 @@ TEST_F(EngineNavigation, ScriptNavigationIsPending) {
   ASSERT_EQ(wxViewQueryLinkRequest(view, WXLINK_PENDING, &req, sizeof req), 0);
   EXPECT_EQ(load(url, 1, &req), 0);
   EXPECT_EQ(currentUrl(), server->url("/target"));
+}
+
+// A navigation the page starts while its own load is still under way waits through the
+// stop that the browser makes for it, as the browser does: it reads the pending address and
+// record, sees the view busy and stops it, and on the stop's end loads the address with the
+// record. The form then goes once, with its data.
+TEST_F(EngineNavigation, PendingFormOfAPageStillLoadingSurvivesTheStop) {
+  const struct {
+    const char* name;
+    std::string page;
+    bool click;
+  } cases[] = {
+      {"/stalled-script", kLateForm + "<script>document.forms[0].submit()</script>", false},
+      {"/stalled-click", kLateForm, true},
+  };
+  server->set("/late-post", Answer{"text/html", "<title>posted</title>"});
+  int posts = server->hits("/late-post");
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    setStalled(c.name, c.page);
+    notes.clear();
+    ASSERT_EQ(wxViewLoadURL(view, server->url(c.name).c_str(), 0, nullptr), 0);
+    if (c.click) {
+      ASSERT_TRUE(pumpUntil([&] { return script("return document.forms.length;") == "1"; }, 5000));
+      pumpFor(200);
+      click(50, 40);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return count(WXM_FOLLOWPENDING) == 1; }, 5000));
+    char url[256] = "";
+    ASSERT_GT(wxViewQueryLinkURLLen(view, WXLINK_PENDING), 0);
+    ASSERT_EQ(wxViewQueryLinkURL(view, WXLINK_PENDING, url, sizeof url), 0);
+    EXPECT_EQ(std::string(url), server->url("/late-post"));
+    ASSERT_EQ(wxViewQueryLinkRequestLen(view, WXLINK_PENDING), 296);
+    WXLoadRequest req{};
+    ASSERT_EQ(wxViewQueryLinkRequest(view, WXLINK_PENDING, &req, sizeof req), 0);
+    ASSERT_EQ(wxViewQueryBusy(view), 1);
+    notes.clear();
+    ASSERT_EQ(wxViewStop(view), 0);
+    ASSERT_EQ(waitDone(), 1);
+    EXPECT_EQ(wxViewQueryBusy(view), 0);
+    EXPECT_EQ(server->hits("/late-post"), posts);
+    EXPECT_EQ(load(url, 1, &req), 0);
+    EXPECT_EQ(count(WXM_LOADDONE), 1);
+    EXPECT_EQ(wxViewQueryBusy(view), 0);
+    EXPECT_EQ(server->hits("/late-post"), ++posts);
+    EXPECT_EQ(server->lastMethod("/late-post"), "POST");
+    EXPECT_EQ(server->lastBody("/late-post"), "who=ann+lee&n=1%262");
+    EXPECT_EQ(currentUrl(), server->url("/late-post"));
+    pumpFor(300);
+    EXPECT_EQ(server->hits("/late-post"), posts);
+  }
+}
+
+// A stop before the browser has taken the record of the navigation the page started stops
+// the page, and that navigation goes with it.
+TEST_F(EngineNavigation, StopWithoutThePendingRecordStopsThePage) {
+  server->set("/late-post", Answer{"text/html", "<title>posted</title>"});
+  setStalled("/stalled-halt", kLateForm + "<script>document.forms[0].submit()</script>");
+  const int posts = server->hits("/late-post");
+  notes.clear();
+  ASSERT_EQ(wxViewLoadURL(view, server->url("/stalled-halt").c_str(), 0, nullptr), 0);
+  ASSERT_TRUE(pumpUntil([&] { return count(WXM_FOLLOWPENDING) == 1; }, 5000));
+  notes.clear();
+  ASSERT_EQ(wxViewStop(view), 0);
+  EXPECT_EQ(waitDone(), 1);
+  EXPECT_EQ(wxViewQueryBusy(view), 0);
+  EXPECT_TRUE(pumpUntil([&] { return !webkit_web_view_is_loading(engine::viewOf(view)->web); }, 3000));
+  EXPECT_EQ(wxViewQueryLinkURLLen(view, WXLINK_PENDING), 0);
+  EXPECT_EQ(wxViewQueryLinkRequestLen(view, WXLINK_PENDING), 0);
+  pumpFor(300);
+  EXPECT_EQ(server->hits("/late-post"), posts);
+  EXPECT_EQ(count(WXM_LOADDONE), 1);
+}
+
+// A record whose navigation has gone meanwhile (replaced by a link followed or by the page's
+// own navigation, or gone with the page's process) still ends its load: a form sent by post
+// fails with a message and sends nothing, one sent by get is loaded by its address, which
+// carries its data.
+TEST_F(EngineNavigation, ARecordWhoseNavigationHasGoneStillEnds) {
+  server->set("/gone-target", Answer{"text/html", "<title>target</title>"});
+  server->set("/elsewhere", Answer{"text/html", "<title>elsewhere</title>"});
+  enum How { LinkFollowed, PageNavigates, ProcessGone };
+  const struct {
+    std::string method;
+    How how;
+  } cases[] = {{"post", LinkFollowed}, {"post", PageNavigates}, {"post", ProcessGone}, {"get", LinkFollowed}};
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.method + " " + std::to_string(c.how));
+    server->set("/gone-form", Answer{"text/html", "<body style='margin:0'><form method=" + c.method +
+                                                      " action='/gone-target'><input type=hidden name=who value=ann>"
+                                                      "</form><a href='/elsewhere' style='position:absolute;left:0;"
+                                                      "top:100px;width:200px;height:80px;display:block'>Away</a>"});
+    ASSERT_EQ(load(server->url("/gone-form")), 0);
+    const int sent = server->hits("/gone-target");
+    notes.clear();
+    script("document.forms[0].submit(); return 0;");
+    ASSERT_TRUE(pumpUntil([&] { return count(WXM_FOLLOWPENDING) == 1; }, 3000));
+    char url[256] = "";
+    ASSERT_EQ(wxViewQueryLinkURL(view, WXLINK_PENDING, url, sizeof url), 0);
+    WXLoadRequest req{};
+    ASSERT_EQ(wxViewQueryLinkRequest(view, WXLINK_PENDING, &req, sizeof req), 0);
+    if (c.how == LinkFollowed) {
+      click(50, 140);
+      ASSERT_TRUE(pumpUntil([&] { return count(WXM_CLICKED) == 2; }, 3000));
+    } else if (c.how == PageNavigates) {
+      script("location.href = '/elsewhere'; return 0;");
+      ASSERT_TRUE(pumpUntil([&] { return count(WXM_FOLLOWPENDING) == 2; }, 3000));
+    } else {
+      webkit_web_view_terminate_web_process(engine::viewOf(view)->web);
+    }
+    pumpFor(200);
+    const bool post = c.method == "post";
+    EXPECT_EQ(load(url, 1, &req), post ? -1 : 0);
+    EXPECT_EQ(wxViewQueryBusy(view), 0);
+    if (post) {
+      EXPECT_EQ(count(WXM_ERROR), 1);
+      if (const Note* error = last(WXM_ERROR)) {
+        EXPECT_NE(error->text.find(url), std::string::npos) << error->text;
+      }
+      EXPECT_EQ(server->hits("/gone-target"), sent);
+    } else {
+      EXPECT_EQ(server->hits("/gone-target"), sent + 1);
+      EXPECT_EQ(currentUrl(), server->url("/gone-target?who=ann"));
+    }
+    pumpFor(200);
+    EXPECT_EQ(count(WXM_LOADDONE), 1);
+  }
 }
 
 TEST_F(EngineNavigation, DocumentAreaGetsContextMenuScrollAndHelp) {

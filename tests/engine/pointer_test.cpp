@@ -1,6 +1,7 @@
 // Pointer slots over the page, with the X pointer really moved (xdotool).
 #include "engine/fixture.h"
 #include "platform/pointer.h"
+#include "platform/window.h"
 #include "support/pump.h"
 
 using namespace testsupport;
@@ -18,7 +19,10 @@ class EnginePointer : public EngineTest {
     GdkWindow* win = gtk_widget_get_window(GTK_WIDGET(engine::viewOf(view)->web));
     int ox = 0, oy = 0;
     gdk_window_get_origin(win, &ox, &oy);
-    std::string cmd = "xdotool mousemove " + std::to_string(ox + x) + " " + std::to_string(oy + y);
+    // xdotool counts the display's pixels, scale of them to one of GDK's.
+    int32_t scale = pm::desktopScale();
+    std::string cmd = "xdotool mousemove " + std::to_string((ox + x) * scale) + " " +
+                      std::to_string((oy + y) * scale);
     if (system(cmd.c_str()) != 0) ADD_FAILURE() << cmd;
     pumpFor(300);
     return gdk_window_get_cursor(win);

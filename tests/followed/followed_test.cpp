@@ -3,7 +3,14 @@
 // back in a private data home, expiry, and files of another version, damaged, huge, binary
 // or unreadable.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <filesystem>
 #include <fstream>
@@ -255,6 +262,36 @@ TEST_F(Followed, AnUnreadableFileGivesAnEmptyStoreAndIsNotReplaced) {
   EXPECT_FALSE(FollowedLinksSave());
   EXPECT_TRUE(fs::is_directory(file));
   EXPECT_EQ(std::distance(fs::directory_iterator(dataHome()), fs::directory_iterator()), 1);
+}
+
+// A named pipe or a device in the file's place is no file of followed links: start-up goes
+// on at once with an empty store instead of waiting for a writer that never comes.
+TEST_F(Followed, APipeOrADeviceInTheFilesPlaceIsNotWaitedFor) {
+  ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+  // Should the load wait in the pipe, a writer lets it go after a while, and the test fails.
+  std::atomic<bool> loaded{false}, released{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 100 && !loaded; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (loaded) return;
+    released = true;
+    int fd = open(file.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) close(fd);
+  });
+  visit("A", "http://a.org/", 0);
+  FollowedLinksReset();
+  FollowedLinksLoad();
+  loaded = true;
+  watchdog.join();
+  EXPECT_FALSE(released) << "the load waited for a writer of the pipe";
+  EXPECT_EQ(FollowedLinksNewest(), -1);
+  struct stat st;
+  EXPECT_TRUE(stat(file.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));
+
+  fs::remove(file);
+  fs::create_symlink("/dev/zero", file);
+  FollowedLinksLoad();
+  EXPECT_EQ(FollowedLinksNewest(), -1);
+  EXPECT_TRUE(fs::is_symlink(file));
 }
 
 }  // namespace

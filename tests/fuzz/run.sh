@@ -2,7 +2,7 @@
 # Runs every fuzz target of a libFuzzer build (make fuzz) for FUZZ_SECONDS each (default
 # 600), from its corpus in the repository. What a run adds to the corpus stays in the build
 # folder (BUILD/fuzz-work/NAME/corpus), and so does an input that fails, whose name is
-# printed. Fails when any target finds a fault.
+# printed. Fails when any target finds a fault. FUZZ_TARGETS="name ..." runs only those.
 set -euo pipefail
 build=${1:?usage: run.sh BUILD}
 seconds=${FUZZ_SECONDS:-600}
@@ -13,6 +13,7 @@ status=0
 export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:${UBSAN_OPTIONS:-}"
 while read -r name maxlen corpus; do
+  if [ -n "${FUZZ_TARGETS:-}" ] && [[ " $FUZZ_TARGETS " != *" $name "* ]]; then continue; fi
   mkdir -p "$work/$name/corpus" "$work/$name/artifacts"
   echo "== fuzz $name: $seconds s, inputs up to $maxlen bytes, from $corpus"
   # A single input that takes 10 s is a hang: reading costs time in proportion to the bytes.

@@ -83,8 +83,14 @@ TEST(BitmapFile, HeadersThatDoNotFitGiveNoBitmap) {
       {"7 bits a pixel", with32(26, 0x00070001u)},
       {"colours beyond the file", with32(46, 0x10000000u)},
   };
+  const uint32_t before = pm::queryBitmapCount();
   for (const auto& c : cases) EXPECT_EQ(decode(c.file), nullptr) << c.what;
-  EXPECT_NE(decode(good), nullptr);
+  EXPECT_EQ(pm::queryBitmapCount(), before);
+  pm::HBITMAP bitmap = decode(good);
+  EXPECT_NE(bitmap, nullptr);
+  EXPECT_EQ(pm::queryBitmapCount(), before + 1);
+  pm::deleteBitmap(bitmap);
+  EXPECT_EQ(pm::queryBitmapCount(), before);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "platform/ctl_container.h"
 #include "platform/internal.h"
 #include "platform/queue.h"
+#include "platform/resources.h"
 #include "platform/window.h"
 #include "support/pump.h"
 
@@ -249,14 +250,17 @@ TEST_F(ContainerTest, DoubleClickAndEnterOpenTheRecord) {
             (std::vector<Note>{{CN_EMPHASIS, c_}, {CN_ENTER, c_}}));
   EXPECT_EQ(lastEnterKey, 0u);
 
-  notes.clear();
-  // Without a window manager the toplevel is told itself that it has the focus.
+  // Without a window manager the toplevel is told itself that it has the focus, after it
+  // is told that it has lost it, in case X gave it the focus with the pointer over it.
   GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view_));
-  GdkEvent* in = gdk_event_new(GDK_FOCUS_CHANGE);
-  in->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(top)));
-  in->focus_change.in = TRUE;
-  gtk_widget_send_focus_change(top, in);
-  gdk_event_free(in);
+  for (bool hasFocus : {false, true}) {
+    notes.clear();
+    GdkEvent* in = gdk_event_new(GDK_FOCUS_CHANGE);
+    in->focus_change.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(top)));
+    in->focus_change.in = hasFocus;
+    gtk_widget_send_focus_change(top, in);
+    gdk_event_free(in);
+  }
   EXPECT_TRUE(setFocus(cnr_));
   EXPECT_TRUE(gtk_widget_has_focus(GTK_WIDGET(view_)));
   EXPECT_EQ(notesOf({CN_SETFOCUS}).size(), 1u);
@@ -381,6 +385,54 @@ TEST_F(ContainerTest, DraggingAsksTheOwnerAboutEachRecordUnderThePointer) {
   gdk_seat_ungrab(gdk_display_get_default_seat(gdk_display_get_default()));
   EXPECT_EQ(notesOf({CN_INITDRAG, CN_DROP}),
             (std::vector<Note>{{CN_INITDRAG, b_}, {CN_DROP, a_}}));
+}
+
+// A 2 x 2 picture of red and blue, as a record's icon of 16 x 16.
+const char* const kRedBlue[] = {"2 2 2 1", "r c #FF0000", "b c #0000FF", "rb", "br"};
+const bool redBlueRegistered = registerBitmap(96, 1, kRedBlue);
+
+// What the screen shows of a record's icon: each of its pixels a block of scale x scale
+// display pixels of one colour, none of them blended.
+TEST_F(ContainerTest, IconsShowSharpAtTheDisplaysScale) {
+  ASSERT_TRUE(redBlueRegistered);
+  HPS ps = createMemoryPS(1, 1);
+  HBITMAP icon = loadBitmap(ps, 96, 1);
+  destroyMemoryPS(ps);
+  CNRINFO info{};
+  info.cb = sizeof info;
+  info.flWindowAttr = CV_TREE | CV_ICON | CA_DRAWBITMAP;
+  ASSERT_TRUE(sendMsg(cnr_, CM_SETCNRINFO, reinterpret_cast<MPARAM>(&info), CMA_FLWINDOWATTR));
+  c_->hbmBitmap = icon;
+  sendMsg(cnr_, CM_INVALIDATERECORD, 0, 0);
+  settle();
+  int red = 0, blended = 0;
+  auto look = [&] {
+    GdkRectangle row = cellOf(c_);
+    GdkWindow* bin = gtk_tree_view_get_bin_window(view_);
+    GdkPixbuf* shot =
+        gdk_pixbuf_get_from_window(bin, 0, row.y, gdk_window_get_width(bin), row.height);
+    red = blended = 0;
+    if (!shot) return false;
+    const guchar* px = gdk_pixbuf_read_pixels(shot);
+    int stride = gdk_pixbuf_get_rowstride(shot), n = gdk_pixbuf_get_n_channels(shot);
+    for (int y = 0; y < gdk_pixbuf_get_height(shot); ++y)
+      for (int x = 0; x < gdk_pixbuf_get_width(shot); ++x) {
+        const guchar* p = px + y * stride + x * n;
+        if (p[0] == 0xFF && p[1] == 0 && p[2] == 0) ++red;
+        if (p[1] == 0 && p[0] > 0x20 && p[0] < 0xE0 && p[2] > 0x20 && p[2] < 0xE0) ++blended;
+      }
+    g_object_unref(shot);
+    return red > 0;
+  };
+  ASSERT_TRUE(testsupport::pumpUntil(look, 5000)) << "the icon is drawn at the next frame";
+  testsupport::pumpFor(50);
+  look();
+  const int scale = desktopScale();
+  EXPECT_EQ(red, 16 * 16 / 2 * scale * scale);
+  EXPECT_EQ(blended, 0);
+  c_->hbmBitmap = nullptr;
+  sendMsg(cnr_, CM_INVALIDATERECORD, 0, 0);
+  deleteBitmap(icon);
 }
 
 // The QuickList's view: tree, icons, tree lines and bitmaps, with its own tree marks.

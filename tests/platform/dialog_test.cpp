@@ -24,6 +24,7 @@
 #include "platform/queue.h"
 #include "platform/window.h"
 #include "support/desktop.h"
+#include "support/displaypoint.h"
 #include "support/pump.h"
 
 using namespace pm;
@@ -225,8 +226,9 @@ TEST_F(Dialogs, ActivatingTheOwnerOfAModalDialogBringsTheDialogBack) {
           return false;
         ownerActivated = false;
         // The owner's top right, away from the dialog near the desktop's bottom left.
-        EXPECT_TRUE(run("xdotool mousemove " + std::to_string(owner.x + owner.cx - 30) + " " +
-                        std::to_string(desktopHeight() - owner.y - owner.cy + 30) + " click 1"));
+        EXPECT_TRUE(run("xdotool mousemove " +
+                        testsupport::displayPoint(owner.x + owner.cx - 30, owner.y + owner.cy - 31) +
+                        " click 1"));
         stage = kOwnerClicked;
         return false;
       case kOwnerClicked:
@@ -608,8 +610,8 @@ TEST_F(Dialogs, ControlsAreDrawnWholeInTheSizeTheirTemplateGives) {
   int x = 0, y = 0;
   ASSERT_TRUE(gtk_widget_translate_coordinates(spinWidget, gtkTop(dlg), a.width - 3, a.height / 2,
                                                &x, &y));
-  std::string click = "xdotool mousemove " + std::to_string(asked.x + x) + " " +
-                      std::to_string(desktopHeight() - asked.y - asked.cy + y) + " click 1";
+  std::string click = "xdotool mousemove " +
+                      testsupport::displayPoint(asked.x + x, asked.y + asked.cy - 1 - y) + " click 1";
   int32_t value = 0;
   auto stepped = [&] {
     sendMsg(spin, SPBM_QUERYVALUE, reinterpret_cast<MPARAM>(&value), mpFrom2Short(0, SPBQ_DONOTUPDATE));

@@ -12,6 +12,7 @@
 #include "platform/resources.h"
 #include "platform/window.h"
 #include "support/desktop.h"
+#include "support/displaypoint.h"
 #include "support/pump.h"
 
 namespace pm::detail {
@@ -387,10 +388,10 @@ TEST_F(Menu, PopupWithoutAnEventOpensAtTheGivenPoint) {
   EXPECT_FALSE(popupMenu(owner, owner, 10, 150));
   ASSERT_TRUE(popupMenu(owner, menu, 10, 150));
   ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(detail::menuWidget(menu)); }));
-  // The owner's top left lies at (100, 1024 - 100 - 200) on the 1280 x 1024 screen.
+  // The owner's top left lies at (100, height - 100 - 200) on the screen.
   GdkPoint at = popupOrigin(menu);
   EXPECT_NEAR(at.x, 100 + 10, 2);
-  EXPECT_NEAR(at.y, 724 + 200 - 150, 2);
+  EXPECT_NEAR(at.y, desktopHeight() - 300 + 200 - 150, 2);
   closePopup();
 }
 
@@ -405,11 +406,13 @@ TEST_F(Menu, PopupDuringAnEventOpensAtThePointer) {
   subclassWindow(owner, contextOwnerProc);
   contextMenu = menu;
   GdkWindow* area = gtk_widget_get_window(detail::find(owner)->widget);
-  gdk_device_warp(pointerDevice(), gdk_window_get_screen(area), 300, 800);
+  // 76 rows below the owner's top, whose top lies 300 below the screen's top.
+  const int rootY = desktopHeight() - 300 + 76;
+  gdk_device_warp(pointerDevice(), gdk_window_get_screen(area), 300, rootY);
   ASSERT_TRUE(pumpUntil([&] {
     int x = 0, y = 0;
     gdk_device_get_position(pointerDevice(), nullptr, &x, &y);
-    return x == 300 && y == 800;
+    return x == 300 && y == rootY;
   }));
   for (GdkEventType type : {GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE}) {
     GdkEvent* ev = gdk_event_new(type);
@@ -417,13 +420,13 @@ TEST_F(Menu, PopupDuringAnEventOpensAtThePointer) {
     ev->button.x = 200;   // the pointer's place in the owner
     ev->button.y = 76;
     ev->button.x_root = 300;
-    ev->button.y_root = 800;
+    ev->button.y_root = rootY;
     deliver(ev, area, pointerDevice());
   }
   ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(detail::menuWidget(menu)); }));
   GdkPoint at = popupOrigin(menu);
   EXPECT_NEAR(at.x, 300, 2);
-  EXPECT_NEAR(at.y, 800, 2);
+  EXPECT_NEAR(at.y, rootY, 2);
   closePopup();
 }
 
@@ -462,7 +465,9 @@ void clickOn(GtkWidget* widget) {
   gtk_widget_get_allocation(widget, &a);
   ASSERT_TRUE(gtk_widget_translate_coordinates(widget, top, a.width / 2, a.height / 2, &x, &y));
   gdk_window_get_origin(gtk_widget_get_window(top), &ox, &oy);
-  gchar* cmd = g_strdup_printf("xdotool mousemove %d %d click 1", ox + x, oy + y);
+  // xdotool counts the display's pixels, GTK the layer's.
+  int scale = desktopScale();
+  gchar* cmd = g_strdup_printf("xdotool mousemove %d %d click 1", (ox + x) * scale, (oy + y) * scale);
   ASSERT_TRUE(g_spawn_command_line_sync(cmd, nullptr, nullptr, nullptr, nullptr));
   g_free(cmd);
 }
@@ -610,9 +615,9 @@ TEST_F(FrameMenu, PopupsEndWithMenuEndAndAreDestroyedThereWithoutALeak) {
   auto popupOnce = [&](bool choose) {
     popupShown = 0;
     size_t ends = menuEnds.size();
-    gchar* rightClick = g_strdup_printf("xdotool mousemove %d %d click 3",
-                                        c.x + c.cx / 2 + 40 * (++turn % 2),
-                                        desktopHeight() - c.y - c.cy / 2);
+    gchar* rightClick = g_strdup_printf(
+        "xdotool mousemove %s click 3",
+        testsupport::displayPoint(c.x + c.cx / 2 + 40 * (++turn % 2), c.y + c.cy / 2 - 1).c_str());
     ASSERT_TRUE(g_spawn_command_line_sync(rightClick, nullptr, nullptr, nullptr, nullptr));
     g_free(rightClick);
     ASSERT_TRUE(pumpUntil([] { return popupShown && gtk_widget_get_mapped(detail::menuWidget(popupShown)); }));

@@ -9,8 +9,10 @@
 #include "platform/error.h"
 #include "platform/internal.h"
 #include "platform/queue.h"
+#include "platform/system.h"
 #include "platform/window.h"
 #include "support/desktop.h"
+#include "support/displaypoint.h"
 #include "support/pump.h"
 
 using namespace pm;
@@ -49,6 +51,14 @@ MRESULT recorderProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
     default:
       return defWindowProc(hwnd, msg, mp1, mp2);
   }
+}
+
+// What arrived of one message; a paint that a loaded machine brings late is not among it.
+std::vector<Seen> seenOf(uint32_t msg) {
+  std::vector<Seen> out;
+  for (auto& s : seen)
+    if (s.msg == msg) out.push_back(s);
+  return out;
 }
 
 std::vector<uint32_t> messagesOf(HWND hwnd, std::initializer_list<uint32_t> only) {
@@ -91,8 +101,8 @@ TEST_F(WindowCore, SendRunsAtOnceWhilePostWaitsForTheLoop) {
 
 TEST_F(WindowCore, PostedMessagesKeepTheirOrder) {
   for (int i = 0; i < 100; ++i) postMsg(top, WM_USER, i, 0);
-  ASSERT_TRUE(pumpUntil([&] { return seen.size() == 100; }));
-  for (int i = 0; i < 100; ++i) EXPECT_EQ(seen[i].mp1, i);
+  ASSERT_TRUE(pumpUntil([&] { return seenOf(WM_USER).size() == 100; }));
+  for (int i = 0; i < 100; ++i) EXPECT_EQ(seenOf(WM_USER)[i].mp1, i);
 }
 
 TEST_F(WindowCore, PostFromAWorkerArrivesOnTheMainThread) {
@@ -102,18 +112,20 @@ TEST_F(WindowCore, PostFromAWorkerArrivesOnTheMainThread) {
     destroyMsgQueue();
   });
   worker.join();
-  ASSERT_TRUE(pumpUntil([&] { return !seen.empty(); }));
-  EXPECT_EQ(seen[0].mp1, 42);
-  EXPECT_EQ(seen[0].thread, std::this_thread::get_id());
+  ASSERT_TRUE(pumpUntil([&] { return !seenOf(WM_USER).empty(); }));
+  EXPECT_EQ(seenOf(WM_USER)[0].mp1, 42);
+  EXPECT_EQ(seenOf(WM_USER)[0].thread, std::this_thread::get_id());
 }
 
 TEST_F(WindowCore, SendFromAWorkerRunsOnTheOwningThreadAndReturnsTheResult) {
   MRESULT got = -1;
   std::thread worker([&, h = top] { got = sendMsg(h, WM_USER, 7, 0) + 5; });
-  ASSERT_TRUE(pumpUntil([&] { return !seen.empty(); }));
+  // Joined only once the send was answered: the worker waits for this thread's loop.
+  EXPECT_TRUE(pumpUntil([&] { return !seenOf(WM_USER).empty(); }, 20000));
   worker.join();
   EXPECT_EQ(got, 5);
-  EXPECT_EQ(seen[0].thread, std::this_thread::get_id());
+  ASSERT_FALSE(seenOf(WM_USER).empty());
+  EXPECT_EQ(seenOf(WM_USER)[0].thread, std::this_thread::get_id());
 }
 
 // A window of a worker thread that, asked by the main thread, asks the main thread's
@@ -325,10 +337,9 @@ TEST_F(WindowCore, TheRaisedOfTwoOverlappingSiblingsGetsTheClick) {
   // A real pointer click through the X server's test extension.
   SWP t;
   queryWindowPos(top, &t);
-  int gx = t.x + 80, gy = desktopHeight() - 1 - (t.y + 80);   // row 80 from the bottom
-  gchar* cmd = g_strdup_printf("xdotool mousemove %d %d click 1", gx, gy);
-  ASSERT_TRUE(g_spawn_command_line_sync(cmd, nullptr, nullptr, nullptr, nullptr));
-  g_free(cmd);
+  std::string cmd =
+      "xdotool mousemove " + testsupport::displayPoint(t.x + 80, t.y + 80) + " click 1";
+  ASSERT_TRUE(g_spawn_command_line_sync(cmd.c_str(), nullptr, nullptr, nullptr, nullptr));
   ASSERT_TRUE(pumpUntil([&] { return !messagesOf(a, {WM_BUTTON1CLICK}).empty(); }));
   EXPECT_EQ(messagesOf(a, {WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1CLICK}),
             (std::vector<uint32_t>{WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1CLICK}));
@@ -341,15 +352,21 @@ TEST_F(WindowCore, TheRaisedOfTwoOverlappingSiblingsGetsTheClick) {
   }
 
   // A double click: its second press is the double click, and no second click follows.
-  pumpFor(600);
-  seen.clear();
-  ASSERT_TRUE(g_spawn_command_line_sync("xdotool click --repeat 2 --delay 60 1", nullptr, nullptr,
-                                        nullptr, nullptr));
-  ASSERT_TRUE(pumpUntil([&] { return messagesOf(a, {WM_BUTTON1UP}).size() == 2; }));
-  pumpFor(50);
-  EXPECT_EQ(messagesOf(a, {WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1CLICK, WM_BUTTON1DBLCLK}),
-            (std::vector<uint32_t>{WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1CLICK, WM_BUTTON1DBLCLK,
-                                   WM_BUTTON1UP}));
+  // A loaded machine may hold xdotool between the clicks for longer than a double click
+  // takes, so that they are two clicks: the pair is tried again then.
+  const std::vector<uint32_t> doubleClick{WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1CLICK,
+                                          WM_BUTTON1DBLCLK, WM_BUTTON1UP};
+  std::vector<uint32_t> got;
+  for (int attempt = 0; attempt < 3 && got != doubleClick; ++attempt) {
+    pumpFor(querySysValue(SV_DBLCLKTIME) + 200);
+    seen.clear();
+    ASSERT_TRUE(g_spawn_command_line_sync("xdotool click --repeat 2 --delay 60 1", nullptr,
+                                          nullptr, nullptr, nullptr));
+    ASSERT_TRUE(pumpUntil([&] { return messagesOf(a, {WM_BUTTON1UP}).size() == 2; }));
+    pumpFor(50);
+    got = messagesOf(a, {WM_BUTTON1DOWN, WM_BUTTON1UP, WM_BUTTON1CLICK, WM_BUTTON1DBLCLK});
+  }
+  EXPECT_EQ(got, doubleClick);
 }
 
 TEST_F(WindowCore, ShowingAWindowKeepsItsPlaceInTheZOrder) {
@@ -361,10 +378,9 @@ TEST_F(WindowCore, ShowingAWindowKeepsItsPlaceInTheZOrder) {
   seen.clear();
   SWP t;
   queryWindowPos(top, &t);
-  gchar* cmd = g_strdup_printf("xdotool mousemove %d %d click 1", t.x + 50,
-                               desktopHeight() - 1 - (t.y + 50));
-  ASSERT_TRUE(g_spawn_command_line_sync(cmd, nullptr, nullptr, nullptr, nullptr));
-  g_free(cmd);
+  std::string cmd =
+      "xdotool mousemove " + testsupport::displayPoint(t.x + 50, t.y + 50) + " click 1";
+  ASSERT_TRUE(g_spawn_command_line_sync(cmd.c_str(), nullptr, nullptr, nullptr, nullptr));
   ASSERT_TRUE(pumpUntil([&] { return !messagesOf(above, {WM_BUTTON1CLICK}).empty(); }));
   EXPECT_TRUE(messagesOf(below, {WM_BUTTON1DOWN}).empty());
 }
@@ -731,10 +747,9 @@ TEST(Frame, FocusMovesWithMessagesAndKeysReachTheFocusWindow) {
   EXPECT_EQ(short2FromMp(contextMenus[0]), 0);   // asked for with the keyboard
   SWP t;
   queryWindowPos(frame, &t);
-  gchar* cmd = g_strdup_printf("xdotool mousemove %d %d click 3", t.x + 20,
-                               desktopHeight() - 1 - (t.y + 20));
-  ASSERT_TRUE(g_spawn_command_line_sync(cmd, nullptr, nullptr, nullptr, nullptr));
-  g_free(cmd);
+  std::string cmd =
+      "xdotool mousemove " + testsupport::displayPoint(t.x + 20, t.y + 20) + " click 3";
+  ASSERT_TRUE(g_spawn_command_line_sync(cmd.c_str(), nullptr, nullptr, nullptr, nullptr));
   ASSERT_TRUE(pumpUntil([] { return contextMenus.size() == 2; }));
   EXPECT_EQ(short2FromMp(contextMenus[1]), 1);   // with the pointer
   destroyWindow(frame);

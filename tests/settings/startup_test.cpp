@@ -322,8 +322,11 @@ TEST_F(SettingsTest, ProgramWritesItsProfileAtFirstStartAndPlacesItsFrameFromIt)
   }
   Program korvid(dir, {});
   ASSERT_TRUE(korvid.started());
-  const std::string expected =
-      "123 " + std::to_string(pm::desktopHeight() - 200 - 480) + " 640 480 ";
+  // In X's pixels, which on a scaled display are scale of them to one of the desktop's.
+  const int32_t s = pm::desktopScale();
+  const std::string expected = std::to_string(123 * s) + " " +
+                               std::to_string((pm::desktopHeight() - 200 - 480) * s) + " " +
+                               std::to_string(640 * s) + " " + std::to_string(480 * s) + " ";
   // The frame may show before the settings have placed it: wait for the final place.
   std::string geometry;
   for (int i = 0; i < 100 && geometry != expected; ++i) {

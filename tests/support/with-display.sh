@@ -34,4 +34,8 @@ if [ -n "${KORVID_TEST_WM:-}" ]; then
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' ||
     { cat "$dir/wm.log" >&2; echo "with-display: the window manager did not start" >&2; exit 1; }
 fi
+# Without a window manager the keyboard goes to the window under the pointer, and X starts
+# the pointer in the middle of the screen, where at one scale or another a test's window
+# lies; in the bottom right corner it lies under none that a test has not put there.
+xdotool mousemove 100000 100000
 "$@"

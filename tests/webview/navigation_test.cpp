@@ -223,26 +223,34 @@ TEST_F(Navigation, ALoadStoppedForADeferredAddressLoadsTheDeferredOne) {
 }
 
 // The form's navigation waits in the engine while the page's load is stopped; the stop's
-// page-done update keeps the engine's record of it for the waiting load.
+// page-done update keeps the engine's record of it for the waiting load, which sends the
+// form once, with its data.
 TEST_F(Navigation, AFormSentWhileThePageStillLoadsKeepsItsRequestForTheWaitingLoad) {
   server->set("/slowform", Answer{"text/html",
-                                  "<title>Slow form</title><body style='margin:0'><form method=post action='/posted'>"
+                                  "<title>Slow form</title><body style='margin:0'><form method=post action='/late-posted'>"
                                   "<input type=hidden name=who value='ann'>"
                                   "<button style='position:absolute;left:0;top:0;width:200px;height:80px'>Go</button>"
                                   "</form>" + std::string(20000, ' ') + "<p>end</p></body>",
                                   200, "", 60});
+  server->set("/late-posted", Answer{"text/html", titled("Posted")});
   LoadAddress(server->url("/slowform").c_str(), 0, 0);
   pumpFor(1200);
   ASSERT_EQ(wxViewQueryBusy(browserState.viewWindow), 1);
   clickPage(kBoxX, boxY());
-  ASSERT_TRUE(pumpUntil([] { return !seen().deferredRequests.empty(); }, 5000));
-  EXPECT_EQ(seen().loadsDone, (std::vector<int32_t>{1}));
-  EXPECT_STREQ(browserState.currentUrl, server->url("/slowform").c_str());
+  ASSERT_EQ(waitLoads(2), 0);
+  EXPECT_EQ(seen().loadsDone, (std::vector<int32_t>{1, 0}));
+  ASSERT_EQ(seen().deferredRequests.size(), 1u);
   const WXLoadRequest& request = seen().deferredRequests[0];
   EXPECT_EQ(request.magic, WXREQUEST_MAGIC);
   EXPECT_NE(request.pendingId, 0u);
   EXPECT_EQ(request.method, 1);
-  EXPECT_STREQ(browserState.deferredUrl, server->url("/posted").c_str());
+  EXPECT_STREQ(browserState.deferredUrl, server->url("/late-posted").c_str());
+  EXPECT_STREQ(browserState.currentUrl, server->url("/late-posted").c_str());
+  EXPECT_EQ(title(), "Korvid - Posted");
+  pumpFor(300);
+  EXPECT_EQ(server->hits("/late-posted"), 1);
+  EXPECT_EQ(server->lastMethod("/late-posted"), "POST");
+  EXPECT_EQ(server->lastBody("/late-posted"), "who=ann");
 }
 
 TEST_F(Navigation, AnAddressAskedForWhileOneWaitsReplacesIt) {

@@ -100,7 +100,9 @@ class SourceView : public BrowserTest {
 
 TEST_F(SourceView, TheEditorGetsTheSavedPageAndTheFileGoes) {
   const std::string editor = folder + "/editor.sh";
-  writeFile(editor, "#!/bin/sh\ncp \"$1\" '" + folder + "/seen.html'\n");
+  // The copy appears whole, so that the test never reads it half-written.
+  writeFile(editor, "#!/bin/sh\ncp \"$1\" '" + folder + "/seen.part' && mv '" + folder + "/seen.part' '" + folder +
+                        "/seen.html'\n");
   chmod(editor.c_str(), 0755);
   setenv("KORVID_EDITOR", editor.c_str(), 1);
   server->set("/source.html", Answer{"text/html", "<title>Source</title><p>the source</p>"});

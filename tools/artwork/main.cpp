@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int kIconSizes[] = {32, 48, 64, 128};
-constexpr int kBannerWidth = 480, kBannerHeight = 300;
+constexpr int kBannerWidth = 560, kBannerHeight = 300;
 
 GdkPixbuf* scaled(GdkPixbuf* icon, int size) {
   // Whole multiples keep the drawn pixels sharp; the others are smoothed.
