@@ -53,8 +53,28 @@ std::string serverRefusal(guint code, const std::string& uri) {
   return named("The server answered " + std::to_string(code) + " " + (phrase ? phrase : "") + ".", uri);
 }
 
+void titleSettledCb(GObject* source, GAsyncResult* res, gpointer data) {
+  auto* st = static_cast<Settling*>(data);
+  webkit_web_view_can_execute_editing_command_finish(WEBKIT_WEB_VIEW(source), res, nullptr);
+  View* v = viewOf(st->hwnd);
+  if (v && v->loadSerial == st->load && v->web) {
+    const char* title = webkit_web_view_get_title(v->web);
+    v->title = title ? title : "";
+    endLoad(v, 0, "");
+  }
+  delete st;
+}
+
 // The page's title and scroll position are settled before the browser hears of the end.
+// Without a position to give back, a question to the web process that needs no script
+// does: its answer comes after everything the page sent before it, the title included,
+// and no script world is made in the page for it.
 void settle(View* v) {
+  if (!v->restoreScroll) {
+    webkit_web_view_can_execute_editing_command(v->web, WEBKIT_EDITING_COMMAND_COPY, nullptr, titleSettledCb,
+                                                new Settling{v->hwnd, v->loadSerial});
+    return;
+  }
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&args, "{sv}", "restore", g_variant_new_int32(v->restoreScroll ? 1 : 0));

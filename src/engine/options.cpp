@@ -84,6 +84,7 @@ std::string visitedScript(const std::set<std::string>& urls) {
 
 void applyVisited(View* v) {
   webkit_user_content_manager_remove_all_scripts(v->content);
+  if (v->visited.empty()) return;
   WebKitUserScript* script = webkit_user_script_new_for_world(
       visitedScript(v->visited).c_str(), WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END, "korvid", nullptr, nullptr);

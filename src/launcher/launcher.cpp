@@ -255,7 +255,8 @@ int32_t StartBrowser(int32_t index, const char* url) {
   if (index == 0) {
     title = "Korvid";
     program = fieldText(browserState.programPath);
-    if (url != nullptr && *url != '\0') parameters.emplace_back(url);
+    // "--" ends the options: an address beginning with "-" is never read as one.
+    if (url != nullptr && *url != '\0') parameters = {"--", url};
   } else {
     title = fieldText(settings.BrowserTitle[index - 1]);
     program = fieldText(settings.Browser[index - 1].exe);

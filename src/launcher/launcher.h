@@ -21,8 +21,8 @@ constexpr int32_t TOOL_DOWNLOAD = 0, TOOL_EMAIL = 1, TOOL_NEWS = 2, TOOL_MIRROR 
 // Main thread.
 int32_t StartExternalTool(pm::HWND owner, const char* text, int32_t kind);
 
-// Starts the browser itself (index 0: browserState.programPath with url as its one
-// argument) or another browser of the settings (1 to 4, with its template filled from
+// Starts the browser itself (index 0: browserState.programPath with "--" and url, so that
+// the address is never taken for an option) or another browser of the settings (1 to 4, with its template filled from
 // url) in its program's directory. 1 started, 0 failed; the caller tells the user.
 // Main thread.
 int32_t StartBrowser(int32_t index, const char* url);

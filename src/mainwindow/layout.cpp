@@ -167,6 +167,10 @@ void leavePresentation() {
   if (saved.cy != 0) {
     pm::setWindowPos(state.frameWindow, pm::HWND_TOP, saved.x, saved.y, saved.cx, saved.cy, kPlaceShown);
   } else {
+    // A frame maximised before (option -W2) goes back to the stored rectangle, not to the
+    // maximised one, which it would keep.
+    if (pm::queryWindowStyle(state.frameWindow) & pm::WS_MAXIMIZED)
+      pm::setWindowPos(state.frameWindow, 0, 0, 0, 0, 0, pm::SWP_RESTORE);
     const pm::SWP& at = settings.WindowPosition;
     pm::setWindowPos(state.frameWindow, 0, at.x, at.y, at.cx, at.cy,
                      pm::SWP_MOVE | pm::SWP_SIZE | pm::SWP_SHOW);
@@ -249,7 +253,8 @@ void ShowQuickList(bool pointer) {
     } else {
       enableQuickListToTop(false);
       hideFloatingWindow();
-      settings.WindowPosition = framePosition(state.frameWindow);
+      // In presentation mode the frame covers the desktop: that is no place to go back to.
+      if (state.presentationMode == 0) settings.WindowPosition = framePosition(state.frameWindow);
     }
     state.quickListShown = 1;
   }
@@ -293,7 +298,8 @@ void ToggleBar(uint16_t command, bool pointer) {
 void SplitMoved(int32_t position) {
   pm::RECTL client{};
   pm::queryWindowRect(state.clientWindow, &client);
-  // A drop beyond either edge of the client leaves the bar at that edge.
-  settings.SplitPos = std::clamp(position, 0, std::max(int32_t(client.xRight), 0));
+  // A drop beyond either edge of the client leaves the bar at that edge; 0 would mean a
+  // position never set, which the layout replaces by half the client.
+  settings.SplitPos = std::clamp(position, 1, std::max(int32_t(client.xRight), 1));
   LayoutMainWindow();
 }

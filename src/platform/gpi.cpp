@@ -333,21 +333,26 @@ cairo_surface_t* windowSurface(Window* w) {
   int scale = w->widget ? std::max(1, gtk_widget_get_scale_factor(w->widget)) : desktopScale();
   cairo_surface_t* old = w->surface;
   int oldScale = old ? surfaceScale(old) : scale;
-  if (old && oldScale == scale && cairo_image_surface_get_width(old) == cx * scale &&
-      cairo_image_surface_get_height(old) == cy * scale)
-    return old;
-  cairo_surface_t* s = scaledSurface(cx, cy, scale);
+  // Kept on the display once the window has its own there: showing it is then a copy on the
+  // display, and no image travels to it.
+  GdkWindow* shown = w->widget && gtk_widget_get_realized(w->widget) ? gtk_widget_get_window(w->widget) : nullptr;
+  const bool upgrade = shown && old && cairo_surface_get_type(old) == CAIRO_SURFACE_TYPE_IMAGE;
+  if (old && !upgrade && oldScale == scale && w->surfaceCx == cx && w->surfaceCy == cy) return old;
+  cairo_surface_t* s = shown ? gdk_window_create_similar_surface(shown, CAIRO_CONTENT_COLOR, cx, cy)
+                             : scaledSurface(cx, cy, scale);
   cairo_t* cr = cairo_create(s);
   setRgb(cr, colorRgb(CLR_PALEGRAY));
   cairo_paint(cr);
   if (old) {
     // What was drawn stays where it was relative to the lower left.
-    cairo_set_source_surface(cr, old, 0, cy - cairo_image_surface_get_height(old) / oldScale);
+    cairo_set_source_surface(cr, old, 0, cy - w->surfaceCy);
     cairo_paint(cr);
     cairo_surface_destroy(old);
   }
   cairo_destroy(cr);
   w->surface = s;
+  w->surfaceCx = cx;
+  w->surfaceCy = cy;
   if (oldScale != scale) {
     // Drawn at another scale, the old picture would show blurred: it is painted anew.
     cairo_rectangle_int_t all{0, 0, cx, cy};
@@ -722,9 +727,7 @@ bool drawBitmapStretched(HPS hps, HBITMAP hbm, const RECTL& rect, uint32_t flags
 bool copyWindowToPS(HWND hwnd, HPS target) {
   detail::Window* w = detail::find(hwnd);
   if (!w || !w->surface || !target) return false;
-  int scale = surfaceScale(w->surface);
-  int cx = cairo_image_surface_get_width(w->surface) / scale;
-  int h = cairo_image_surface_get_height(w->surface) / scale;
+  int cx = w->surfaceCx, h = w->surfaceCy;
   cairo_t* cr = target->cr;
   cairo_save(cr);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);

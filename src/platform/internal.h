@@ -47,6 +47,7 @@ struct Window {
   GtkWidget* toplevel = nullptr; // for windows on the desktop: their GtkWindow
   GtkWidget* inner = nullptr;    // a standard control's GTK widget, filling the window
   cairo_surface_t* surface = nullptr;  // what WM_PAINT drew, for windows without inner widget
+  int surfaceCx = 0, surfaceCy = 0;    // its size
   cairo_region_t* invalid = nullptr;   // area still to be painted, in GDK coordinates
 
   std::map<uint32_t, int32_t> presParams;
@@ -127,7 +128,8 @@ GdkPixbuf* bitmapPixbuf(HBITMAP hbm);
 // enlarged pixel by pixel so that it stays sharp; the caller destroys it.
 cairo_surface_t* pictureSurface(GdkPixbuf* image, int32_t cx, int32_t cy, int scale);
 // The window's backing surface, made or resized to the window's size (what was drawn
-// keeps its place relative to the lower left; new area is pale grey).
+// keeps its place relative to the lower left; new area is pale grey). Once the window is
+// realized it lies on the display, beside the window, else in memory.
 cairo_surface_t* windowSurface(Window* w);
 
 // dialog.cpp: the dialog window class; the modal run of a GTK dialog for its owner

@@ -21,10 +21,11 @@ bool giveAddress(const char* address) {
 
 }  // namespace
 
-bool HandOffToRunningInstance(const char* address) {
+HandOff HandOffToRunningInstance(const char* address) {
   char probe[1];
-  // No block, or one of an ended owner (the send finds no one): a start of its own.
-  return XuShareGet(HANDOFF_BLOCK, probe, sizeof probe) != 0 && giveAddress(address);
+  if (XuShareGet(HANDOFF_BLOCK, probe, sizeof probe) == 0) return HandOff::noInstance;
+  // The block's owner has ended (nobody answers at once) or does not answer in time.
+  return giveAddress(address) ? HandOff::taken : HandOff::noAnswer;
 }
 
 bool RegisterOrHandOff(pm::HWND frame, bool handOff, const char* address) {

@@ -3,9 +3,13 @@
 #pragma once
 #include "platform/pmtypes.h"
 
-// Before any display is opened: when the block names a running instance, the address goes
-// into the block and that instance is told. True when it answered in time; the start ends.
-bool HandOffToRunningInstance(const char* address);
+enum class HandOff { taken, noInstance, noAnswer };
+
+// Before any display is opened: when there is a block, the address goes into it and the
+// instance it names is told. taken when it answered in time (the start ends here);
+// noAnswer when it has ended or did not answer within three seconds; noInstance without a
+// block.
+HandOff HandOffToRunningInstance(const char* address);
 // With the frame made: registers it in the block when no instance runs (or the one that made
 // the block has ended, whose block is taken over). With handOff, an instance found is given
 // the address; true when it answered in time. Otherwise this start goes on as a window of

@@ -16,6 +16,7 @@
 #include "controls/xucontrolwindow.h"
 #include "controls/xuhelp.h"
 #include "controls/xuhoverbox.h"
+#include "controls/xumsgbox.h"
 #include "controls/xupath.h"
 #include "controls/xusplitbar.h"
 #include "controls/xustatusbar.h"
@@ -29,7 +30,6 @@
 #include "mainwindow/popups.h"
 #include "platform/ctl_combo.h"
 #include "platform/ctl_entry.h"
-#include "platform/msgbox.h"
 #include "platform/queue.h"
 #include "platform/window.h"
 #include "quicklist/quicklistwindow.h"
@@ -55,7 +55,7 @@ constexpr uint32_t kUrlBarLimit = 511;
 
 // The address from the command line, once the options are read; "" for none.
 std::string commandLineAddress;
-// The user was told at start that the profile cannot be read or written.
+// The profile's trouble was told at start: the exit does not tell it again.
 bool profileReported = false;
 
 // --- Command line -------------------------------------------------------------------------
@@ -293,7 +293,8 @@ int BrowserStart(int argc, char** argv, const EngineBinding& engine) {
   clearState();
   if (!readCommandLine(argc, argv)) return 2;
   const std::string address = DocumentAddress(commandLineAddress);
-  if (state.handOff && HandOffToRunningInstance(address.c_str())) return 0;
+  const HandOff early = state.handOff ? HandOffToRunningInstance(address.c_str()) : HandOff::noInstance;
+  if (early == HandOff::taken) return 0;
   std::string failure;
   // The program cannot run without its engine: refused before any window shows.
   if (engine.available && !engine.available(&failure)) {
@@ -313,7 +314,9 @@ int BrowserStart(int argc, char** argv, const EngineBinding& engine) {
                                           kResMain, &state.clientWindow);
   SubclassMainFrame(state.frameWindow);
   XuAddSwitchEntry(state.frameWindow, "Korvid");
-  if (RegisterOrHandOff(state.frameWindow, state.handOff == 1, address.c_str())) {
+  // An instance that started meanwhile is given the address too; one that did not answer
+  // is not asked again.
+  if (RegisterOrHandOff(state.frameWindow, state.handOff == 1 && early == HandOff::noInstance, address.c_str())) {
     endStartedFrame();
     return 0;
   }
@@ -325,16 +328,14 @@ int BrowserStart(int argc, char** argv, const EngineBinding& engine) {
   }
   createChildren();
   LoadSettings();
+  // A profile that cannot be read or written is said once, now, rather than only as a
+  // failed save at exit.
+  profileReported = *ProfileMessage() != 0;
+  if (profileReported) XuMessageBox(state.frameWindow, 0, "Korvid - Profile", ProfileMessage());
   FollowedLinksLoad();
   startFirstDocument();
   LayoutMainWindow();
   DisableCommandsWithoutWork();
-  // A profile that cannot be read or written is said once, now, rather than only as a
-  // failed save at exit.
-  profileReported = *ProfileMessage() != 0;
-  if (profileReported)
-    pm::messageBox(pm::HWND_DESKTOP, state.frameWindow, ProfileMessage(), "Korvid - Profile", 0,
-                   pm::MB_OK | pm::MB_WARNING | pm::MB_MOVEABLE);
   return -1;
 }
 

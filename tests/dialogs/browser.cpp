@@ -9,32 +9,18 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "controls/xumenu.h"
 #include "engine/wxview.h"
 #include "platform/menu.h"
-#include "platform/profile.h"
 #include "platform/queue.h"
 #include "platform/window.h"
 #include "settings/settings.h"
-#include "startup/startup.h"
 #include "state/browserstate.h"
-#include "support/pump.h"
 #include "webview/navigation.h"
 
 namespace dlgtest {
 namespace {
-
-namespace fs = std::filesystem;
-
-// The engine is linked into the tests: its optional entry is there.
-bool bindLinkedEngine(std::string*) {
-  browserState.docPosEntry = reinterpret_cast<void*>(&wxViewQueryDocPos);
-  browserState.docPosAvailable = 1;
-  return true;
-}
 
 // A title as xdotool's pattern for exactly that title.
 std::string titlePattern(const std::string& title) {
@@ -84,38 +70,10 @@ GtkWidget* shownPopupMenu() {
 
 }  // namespace
 
-const std::string& dataHome() {
-  static const std::string dir = [] {
-    char templ[] = "/tmp/korvid-dialogs.XXXXXX";
-    std::string made = mkdtemp(templ) ? templ : "/tmp";
-    setenv("KORVID_HOME", made.c_str(), 1);
-    // The engine's data and the message ports of this program's processes stay in it too.
-    setenv("XDG_CACHE_HOME", (made + "/cache").c_str(), 1);
-    fs::create_directories(made + "/run");
-    fs::permissions(made + "/run", fs::perms::owner_all);
-    setenv("XDG_RUNTIME_DIR", (made + "/run").c_str(), 1);
-    // The file dialog keeps its settings in memory, not in the desktop's store.
-    setenv("GSETTINGS_BACKEND", "memory", 1);
-    if (const char* source = getenv("KORVID_SOURCE")) setenv("KORVID_HELP", (std::string(source) + "/help").c_str(), 1);
-    return made;
-  }();
-  return dir;
-}
-
-void writeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::string readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 bool exists(const std::string& path) {
   struct stat st;
   return lstat(path.c_str(), &st) == 0;
 }
-
-bool pumpUntil(const std::function<bool()>& done, int limitMs) { return testsupport::pumpUntil(done, limitMs); }
-void pumpFor(int ms) { testsupport::pumpFor(ms); }
 
 std::string Page(const std::string& title, const std::string& body, const std::string& href) {
   std::string page = "<html><head><title>" + title + "</title></head><body style='margin:0'>";
@@ -358,89 +316,29 @@ int FileChoice::tick(void* data) {
 // --- The browser -------------------------------------------------------------------------
 
 void BrowserTest::SetUpTestSuite() {
-  dataHome();
-  server = new testsupport::TestServer;
-}
-
-void BrowserTest::TearDownTestSuite() {
-  delete server;
-  server = nullptr;
+  // The help panels of the sources, and the file dialog's settings in memory rather than in
+  // the desktop's store.
+  if (const char* source = getenv("KORVID_SOURCE")) setenv("KORVID_HELP", (std::string(source) + "/help").c_str(), 1);
+  setenv("GSETTINGS_BACKEND", "memory", 1);
+  mwtest::BrowserTest::SetUpTestSuite();
 }
 
 void BrowserTest::SetUp() {
-  folder = dataHome() + "/" + testing::UnitTest::GetInstance()->current_test_info()->name();
-  fs::remove_all(folder);
-  fs::create_directories(folder);
-  profile = folder + "/korvid.INI";
-  fs::remove(dataHome() + "/VISITLST.DAT");
+  mwtest::BrowserTest::SetUp();
   writeFile(file("home.html"), Page("Home", "<p>home</p>"));
 }
 
-void BrowserTest::TearDown() {
-  stop();
-  std::error_code ignored;
-  fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add, ignored);
-  fs::remove_all(folder, ignored);
-}
-
-void BrowserTest::writeProfile(const std::map<std::string, int32_t>& numbers,
-                               const std::map<std::string, std::string>& texts) {
-  // The program's defaults, written once by a first start of the browser.
-  static const std::string defaults = [this] {
-    const std::string made = dataHome() + "/defaults.INI";
-    std::vector<std::string> args = {folder + "/korvid", "-I" + made};
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    if (BrowserStart(int(argv.size()), argv.data(), EngineBinding{nullptr, bindLinkedEngine}) == -1) {
-      EXPECT_TRUE(SaveSettings());
-      BrowserStop();
-      pm::createMsgQueue();
-    }
-    return made;
-  }();
-  fs::copy_file(defaults, profile, fs::copy_options::overwrite_existing);
-  pm::HINI h = pm::profileOpen(profile.c_str());
-  ASSERT_NE(h, 0u);
-  auto number = [&](const char* key, int32_t value) {
-    EXPECT_TRUE(pm::profileWriteData(h, SETTINGS_APP, key, &value, sizeof value));
-  };
-  auto text = [&](const char* key, const std::string& value) {
-    EXPECT_TRUE(pm::profileWriteData(h, SETTINGS_APP, key, value.c_str(), uint32_t(value.size() + 1)));
-  };
-  if (!texts.count("HomePage")) text("HomePage", fileUrl("home.html"));
-  // No tag check unless asked: its worker, waiting for a save, could outlive a run and ask
-  // the next run's view for one.
-  if (!numbers.count("LookNonConfirm")) number("LookNonConfirm", 0);
-  for (const auto& [key, value] : numbers) number(key.c_str(), value);
-  for (const auto& [key, value] : texts) text(key.c_str(), value);
-  pm::profileClose(h);
+void BrowserTest::configure(const std::function<void()>& change) {
+  writeProfile([&] {
+    Set(settings.HomePage, fileUrl("home.html"));
+    settings.LookNonConfirm = 0;
+    change();
+  });
 }
 
 bool BrowserTest::start(std::vector<std::string> args) {
-  if (!exists(profile)) writeProfile({});
-  args.insert(args.begin(), {folder + "/korvid", "-I" + profile});
-  std::vector<char*> argv;
-  for (std::string& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  running = BrowserStart(int(args.size()), argv.data(), EngineBinding{nullptr, bindLinkedEngine}) == -1;
-  pumpFor(200);
-  return running;
-}
-
-void BrowserTest::stop() {
-  if (!running) return;
-  running = false;
-  BrowserStop();
-  // The tests' own loop goes on after the browser's.
-  pm::createMsgQueue();
-  pumpFor(50);
-}
-
-bool BrowserTest::waitForPage(const std::string& url, int limitMs) {
-  return pumpUntil([&] {
-    return browserState.pageShown == 1 && url == browserState.currentUrl && browserState.loadProgress == -1 &&
-           wxViewQueryBusy(browserState.viewWindow) != 1;
-  }, limitMs);
+  if (!exists(profile)) configure();
+  return mwtest::BrowserTest::start(std::move(args));
 }
 
 bool BrowserTest::show(const std::string& url) {
@@ -448,10 +346,6 @@ bool BrowserTest::show(const std::string& url) {
   browserState.historyNavigation = 0;
   LoadAddress(url.c_str(), 0, 0);
   return waitForPage(url);
-}
-
-bool BrowserTest::menuEnabled(uint16_t id) const {
-  return pm::menuQueryItemAttr(XuFrameMenu(browserState.clientWindow), id, pm::MIA_DISABLED) == 0;
 }
 
 void BrowserTest::postCommand(uint16_t id) const {
@@ -465,7 +359,5 @@ int32_t BrowserTest::pageY(int32_t fromTop) const {
   pm::queryWindowRect(browserState.pageWindow, &rect);
   return rect.yTop - 1 - fromTop;
 }
-
-std::string BrowserTest::fileUrl(const std::string& name) const { return "file://" + folder + "/" + name; }
 
 }  // namespace dlgtest

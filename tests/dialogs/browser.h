@@ -1,29 +1,26 @@
-// The dialogs' and popups' tests: the browser started in this process from a command line, as
-// the program starts it, with a data home and a profile of each test's own; a user's hands at
-// the keyboard and the mouse (xdotool, on a thread of their own while the loop runs); the
-// popup menu shown, read from its widgets; the local HTTP server.
+// The dialogs' and popups' tests: the browser of the main window's tests; a user's hands at the
+// keyboard and the mouse (xdotool, on a thread of their own while the loop runs); the popup
+// menu shown, read from its widgets; the file dialogs answered in their widgets.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <functional>
-#include <map>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "mainwindow/browser.h"
 #include "platform/pmtypes.h"
-#include "support/server.h"
 
 namespace dlgtest {
 
-const std::string& dataHome();
-void writeFile(const std::string& path, const std::string& text);
-std::string readFile(const std::string& path);
+using mwtest::dataHome;
+using mwtest::pumpFor;
+using mwtest::pumpUntil;
+using mwtest::readFile;
+using mwtest::writeFile;
 bool exists(const std::string& path);
-
-bool pumpUntil(const std::function<bool()>& done, int limitMs = 5000);
-void pumpFor(int ms);
 
 // Steps of a user as a shell script of xdotool calls, run on a thread of its own while the
 // test runs the loop (a modal dialog runs its own loop inside the test's). Each step waits
@@ -111,40 +108,35 @@ class FileChoice {
   int tries_ = 0;
 };
 
-class BrowserTest : public testing::Test {
+// The browser of the main window's tests, with a profile of the test's own written first:
+// the program's defaults, the home page a local one, no tag check (its worker, waiting for a
+// save, could outlive a run and ask the next run's view for one), and the test's changes.
+class BrowserTest : public mwtest::BrowserTest {
  protected:
   static void SetUpTestSuite();
-  static void TearDownTestSuite();
   void SetUp() override;
-  void TearDown() override;
 
-  // The test's profile with these options (integers and texts by key); the ones not named
-  // keep the program's defaults. HomePage is a local page unless given.
-  void writeProfile(const std::map<std::string, int32_t>& numbers,
-                    const std::map<std::string, std::string>& texts = {});
-  // Starts the browser in this process with the arguments after the program's name; -I with
-  // the test's profile comes first. False when the start did not leave a window running.
+  // Writes the profile with change made to the settings; start then takes it.
+  void configure(const std::function<void()>& change = [] {});
+  // As the main window's tests start the browser, with the profile above when the test has
+  // written none.
   bool start(std::vector<std::string> args = {});
-  void stop();
-  // Waits until the page shown is url, as the engine names it, and nothing loads.
-  bool waitForPage(const std::string& url, int limitMs = 10000);
   // Loads the address as the URL bar does and waits for it.
   bool show(const std::string& url);
-  bool menuEnabled(uint16_t id) const;
   // A command posted as the menu gives it, with the pointer flag; the loop then runs it.
   void postCommand(uint16_t id) const;
   std::string statusText() const;
   // A point of the document area as the engine counts it (origin bottom left) for a point
   // counted from the page's top left.
   int32_t pageY(int32_t fromTop) const;
-  std::string fileUrl(const std::string& name) const;
   std::string file(const std::string& name) const { return folder + "/" + name; }
-
-  static inline testsupport::TestServer* server = nullptr;
-  std::string folder;    // a fresh folder of the test
-  std::string profile;   // its profile, in that folder
-  bool running = false;
 };
+
+// Copies text into a fixed field of the settings, cut to it.
+template <size_t N>
+void Set(char (&field)[N], const std::string& text) {
+  snprintf(field, N, "%s", text.c_str());
+}
 
 // A page with a title and a body; its top-left corner holds a link box of 200 x 80 pixels
 // when href is given.

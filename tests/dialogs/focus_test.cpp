@@ -25,7 +25,7 @@ class Focus : public BrowserTest {
 };
 
 TEST_F(Focus, UrlBarFirstWithAnAddressGivesTheUrlBarTheFirstPageOnly) {
-  writeProfile({{"FocusWindow", 3}});
+  configure([] { settings.FocusWindow = 3; });
   ASSERT_TRUE(start({fileUrl("a.html")}));
   ASSERT_TRUE(waitForPage(fileUrl("a.html")));
   // The start gave the frame the focus before the first page was done.
@@ -42,7 +42,10 @@ TEST_F(Focus, UrlBarFirstWithAnAddressGivesTheUrlBarTheFirstPageOnly) {
 TEST_F(Focus, UrlBarFirstWithoutAnAddressGivesTheUrlBarTwoPages) {
   // Without the tag check (as the tests have it), whose save of each page ends with a
   // page-done update of its own.
-  writeProfile({{"FocusWindow", 3}, {"ReloadHome", 1}});
+  configure([] {
+    settings.FocusWindow = 3;
+    settings.ReloadHome = 1;
+  });
   ASSERT_TRUE(start());
   ASSERT_TRUE(waitForPage(fileUrl("home.html")));
   ASSERT_TRUE(focusWindow());
@@ -57,7 +60,10 @@ TEST_F(Focus, UrlBarFirstWithoutAnAddressGivesTheUrlBarTwoPages) {
 TEST_F(Focus, UrlBarMarksItsTextOnlyWhenAsked) {
   for (int32_t mark : {0, 1}) {
     SCOPED_TRACE(mark);
-    writeProfile({{"FocusWindow", 1}, {"MarkURLText", mark}});
+    configure([&] {
+      settings.FocusWindow = 1;
+      settings.MarkURLText = mark;
+    });
     ASSERT_TRUE(start({fileUrl("a.html")}));
     ASSERT_TRUE(waitForPage(fileUrl("a.html")));
     ASSERT_TRUE(focusWindow());

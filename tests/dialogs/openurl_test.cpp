@@ -11,6 +11,7 @@
 #include "platform/ctl_listbox.h"
 #include "platform/dialog.h"
 #include "platform/queue.h"
+#include "settings/settings.h"
 #include "state/browserstate.h"
 #include "support/boxes.h"
 
@@ -68,9 +69,15 @@ class OpenUrl : public BrowserTest {
 
 TEST_F(OpenUrl, BrowsersOneAndThreeGiveFourLinesAndTheFourthStartsBrowserThree) {
   const std::string one = recorder("one.sh"), three = recorder("three.sh");
-  writeProfile({}, {{"Browser1Title", "One"}, {"Browser1Exe", one}, {"Browser2Title", ""},
-                    {"Browser3Title", "Th~ree"}, {"Browser3Exe", three}, {"Browser3Cmd", "%u"},
-                    {"Browser4Title", ""}});
+  configure([&] {
+    Set(settings.BrowserTitle[0], "One");
+    Set(settings.Browser[0].exe, one);
+    Set(settings.BrowserTitle[1], "");
+    Set(settings.BrowserTitle[2], "Th~ree");
+    Set(settings.Browser[2].exe, three);
+    Set(settings.Browser[2].cmd, "%u");
+    Set(settings.BrowserTitle[3], "");
+  });
   ASSERT_TRUE(startOnA());
   Seen seen = openDialog([](User& u) { u.keys("ctrl+a").type("example.org/x").keys("Tab End Return"); });
   EXPECT_EQ(seen.url, fileUrl("a.html"));
@@ -104,7 +111,10 @@ TEST_F(OpenUrl, AnEmptyAddressKeepsTheDialogAndCancelChangesNothing) {
 
 // A program that cannot be started is named in the message; the dialog closes.
 TEST_F(OpenUrl, AProgramThatCannotStartIsNamed) {
-  writeProfile({}, {{"Browser1Title", "Gone"}, {"Browser1Exe", file("no such browser")}});
+  configure([&] {
+    Set(settings.BrowserTitle[0], "Gone");
+    Set(settings.Browser[0].exe, file("no such browser"));
+  });
   ASSERT_TRUE(startOnA());
   testsupport::Boxes boxes;
   openDialog([](User& u) { u.keys("Tab Home Down Return"); });

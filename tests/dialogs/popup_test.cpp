@@ -11,6 +11,7 @@
 #include "platform/queue.h"
 #include "engine/wxview.h"
 #include "platform/window.h"
+#include "settings/settings.h"
 #include "state/browserstate.h"
 #include "support/boxes.h"
 #include "webview/navigation.h"
@@ -106,7 +107,7 @@ TEST_F(Popups, SaveLinkAsProposesTheLinksLastPart) {
   server->set("/files/data.bin", data);
   writeFile(file("a.html"), Page("A", "", server->url("/files/data.bin")));
   writeFile(file("d.html"), Page("D", "", server->url("/dir/")));
-  writeProfile({}, {{"SaveTo", folder}});
+  configure([&] { Set(settings.SaveTo, folder); });
   ASSERT_TRUE(start({fileUrl("a.html")}));
   ASSERT_TRUE(waitForPage(fileUrl("a.html")));
   {
@@ -203,8 +204,12 @@ TEST_F(Popups, WithoutAPageTheDocumentItemsAreOff) {
 // The configured browsers are the popup's View document with items, and the menu bar's again.
 TEST_F(Popups, TheBrowsersOfTheSettingsAreInThePopupAndTheMenuBar) {
   writeFile(file("a.html"), Page("A"));
-  writeProfile({}, {{"Browser1Title", "~First"}, {"Browser2Title", ""}, {"Browser3Title", "Third"},
-                    {"Browser4Title", ""}});
+  configure([] {
+    Set(settings.BrowserTitle[0], "~First");
+    Set(settings.BrowserTitle[1], "");
+    Set(settings.BrowserTitle[2], "Third");
+    Set(settings.BrowserTitle[3], "");
+  });
   ASSERT_TRUE(start({fileUrl("a.html")}));
   ASSERT_TRUE(waitForPage(fileUrl("a.html")));
   rightClick(300, 200);

@@ -33,11 +33,14 @@ class SaveCommands : public BrowserTest {
     fs::create_directories(file("src"));
     writeFile(file("src/page.html"), Page("My Page: one", "<p>Hello, <b>World</b></p>"));
   }
-  bool startOn(const std::string& path, std::map<std::string, int32_t> numbers = {},
-               std::map<std::string, std::string> texts = {}) {
-    texts.emplace("SaveTo", file("dst"));
-    texts.emplace("LoadFrom", file("src"));
-    writeProfile(numbers, texts);
+  // The browser on the page at path, the save and open folders dst and src unless change
+  // says otherwise.
+  bool startOn(const std::string& path, const std::function<void()>& change = [] {}) {
+    configure([&] {
+      Set(settings.SaveTo, file("dst"));
+      Set(settings.LoadFrom, file("src"));
+      change();
+    });
     return start({FileUrlFromPath(path)}) && pumpUntil([&] { return shown() == path; }, 10000);
   }
   std::string shown() const {
@@ -77,7 +80,10 @@ class SaveCommands : public BrowserTest {
 TEST_F(SaveCommands, OpenFileFromItsKeyShowsTheFileAndKeepsItsFolder) {
   const std::string name = file("src/it's a \"page\" #1 100% \xC3\xBC.html");
   writeFile(name, Page("Awkward"));
-  ASSERT_TRUE(startOn(file("src/page.html"), {{"UseWorkingDir", 1}}, {{"LoadFrom", file("dst")}}));
+  ASSERT_TRUE(startOn(file("src/page.html"), [&] {
+    settings.UseWorkingDir = 1;
+    Set(settings.LoadFrom, file("dst"));
+  }));
   EXPECT_EQ(tail(), std::vector<int>{1060});
   ASSERT_TRUE(User().at("Korvid - My Page: one").keys("ctrl+o").at("Korvid - Select file to open").keys("ctrl+l")
                   .type(name).keys("Return").gone("Korvid - Select file to open").run());
@@ -161,7 +167,11 @@ TEST_F(SaveCommands, SaveToDiskNamesTheFileAfterTheTitle) {
 // With ExtH2T 1 the page goes straight to the converter, saved where it is told.
 TEST_F(SaveCommands, SaveAsTextGoesStraightToTheConverter) {
   const std::string converter = recorder("convert.sh");
-  ASSERT_TRUE(startOn(file("src/page.html"), {{"ExtH2T", 1}}, {{"ExtH2TExe", converter}, {"ExtH2TCmd", "%p"}}));
+  ASSERT_TRUE(startOn(file("src/page.html"), [&] {
+    settings.ExtH2T = 1;
+    Set(settings.ExtH2TTool.exe, converter);
+    Set(settings.ExtH2TTool.cmd, "%p");
+  }));
   const std::string name = file("dst/") + FileNameFromText(file("dst").c_str(), browserState.currentUrl) + ".htm";
   Boxes boxes;
   postCommand(1016);
@@ -172,7 +182,10 @@ TEST_F(SaveCommands, SaveAsTextGoesStraightToTheConverter) {
 }
 
 TEST_F(SaveCommands, SaveAsTextConvertsOrSaysThereIsNoConverter) {
-  ASSERT_TRUE(startOn(file("src/page.html"), {{"ExtH2T", 0}}, {{"ExtH2TExe", ""}}));
+  ASSERT_TRUE(startOn(file("src/page.html"), [] {
+    settings.ExtH2T = 0;
+    Set(settings.ExtH2TTool.exe, "");
+  }));
   const std::string stem = FileNameFromText(file("dst").c_str(), browserState.currentUrl);
   {
     FileChoice choice(file("dst/page.txt"));

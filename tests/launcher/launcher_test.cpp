@@ -231,17 +231,21 @@ TEST_F(Launcher, AToolThatCannotStartIsNamedInTheMessage) {
   EXPECT_FALSE(fs::exists(tools + "/argv.out"));
 }
 
-// The browser itself gets the address as its one argument, unchanged; the others their
-// template; a failure is the caller's to tell.
+// The browser itself gets the address unchanged after "--", which ends its options, so that
+// an address beginning with "-" is never read as one; the others get their template; a
+// failure is the caller's to tell.
 TEST_F(Launcher, BrowsersGetTheAddressAsOneArgument) {
   const std::string url = "http://h/a b?q='x'&y=\"$(id)\" ; -A";
+  const std::string dashed = "-Ihttp://h/page";
   setField(browserState.programPath, tools + "/record");
   setField(settings.BrowserTitle[1], "Other");
   setField(settings.Browser[1].exe, tools + "/record");
   setField(settings.Browser[1].cmd, "-new-window %u");
   Boxes boxes;
   EXPECT_EQ(StartBrowser(0, url.c_str()), 1);
-  EXPECT_EQ(recorded(), (Run{toolsReal(), {url}}));
+  EXPECT_EQ(recorded(), (Run{toolsReal(), {"--", url}}));
+  EXPECT_EQ(StartBrowser(0, dashed.c_str()), 1);
+  EXPECT_EQ(recorded(), (Run{toolsReal(), {"--", dashed}}));
   EXPECT_EQ(StartBrowser(0, ""), 1);
   EXPECT_EQ(recorded(), (Run{toolsReal(), {}}));
   EXPECT_EQ(StartBrowser(2, url.c_str()), 1);
