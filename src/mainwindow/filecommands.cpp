@@ -199,8 +199,9 @@ void RecentFileCommand(pm::HWND client, uint16_t command) {
 
 void OpenLinkCommand() { FollowAddress(state.lastClickUrl); }
 
+// "--" ends the new window's options, as for New browser window: the link is never one.
 void OpenLinkInNewWindowCommand(pm::HWND client) {
-  if (!XuStartProgram(0, "Korvid", state.programPath, state.lastClickUrl, nullptr))
+  if (!XuStartProgram(0, "Korvid", state.programPath, {"--", state.lastClickUrl}, nullptr))
     informNaming(client, "Could not start a Korvid window", state.programPath);
 }
 

@@ -17,6 +17,7 @@
 #include "platform/window.h"
 #include "settings/settings.h"
 #include "state/browserstate.h"
+#include "support/displaypoint.h"
 #include "webview/navigation.h"
 
 namespace dlgtest {
@@ -120,16 +121,16 @@ User& User::release(int button) {
 User& User::pointerTo(pm::HWND hwnd, int32_t x, int32_t y) {
   pm::POINTL pt{x, y};
   pm::mapWindowPoints(hwnd, pm::HWND_DESKTOP, &pt, 1);
-  const std::string to = std::to_string(pt.x) + " " + std::to_string(pm::desktopHeight() - 1 - pt.y);
   // The first movement after a button was released can go unreported: two steps.
-  script_ += "xdotool mousemove --sync " + std::to_string(pt.x - 1) + " " +
-             std::to_string(pm::desktopHeight() - 1 - pt.y) + "; xdotool mousemove --sync " + to + "; sleep 0.1\n";
+  script_ += "xdotool mousemove --sync " + testsupport::displayPoint(pt.x - 1, pt.y) + "; xdotool mousemove --sync " +
+             testsupport::displayPoint(pt.x, pt.y) + "; sleep 0.1\n";
   return *this;
 }
 
 User& User::pointerToScreen(int x, int y) {
-  script_ += "xdotool mousemove --sync " + std::to_string(x - 1) + " " + std::to_string(y) +
-             "; xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + "; sleep 0.1\n";
+  const int scale = pm::desktopScale();
+  script_ += "xdotool mousemove --sync " + std::to_string((x - 1) * scale) + " " + std::to_string(y * scale) +
+             "; xdotool mousemove --sync " + std::to_string(x * scale) + " " + std::to_string(y * scale) + "; sleep 0.1\n";
   return *this;
 }
 

@@ -35,7 +35,7 @@ class User {
   User& press(int button);                       // down only, and up
   User& release(int button);
   // The pointer to a point of a window of this process, in its own coordinates, or to a
-  // point of the screen as X counts it (origin top left).
+  // point of the screen as GDK counts it (origin top left, in the desktop's pixels).
   User& pointerTo(pm::HWND hwnd, int32_t x, int32_t y);
   User& pointerToScreen(int x, int y);
   User& pause(int ms);
@@ -64,7 +64,8 @@ int PopupMenusAlive();
 // Its window's rectangle on the screen (GDK coordinates), false when none shows.
 bool ShownPopupRect(int* x, int* y, int* cx, int* cy);
 bool ItemEnabled(const std::vector<PopupItem>& items, const std::string& text);
-// The middle of the popup's item of that text on the screen (X coordinates); false when none.
+// The middle of the popup's item of that text on the screen (GDK's coordinates, origin top
+// left); false when none.
 bool PopupItemPoint(const std::string& text, int* x, int* y);
 
 // Once a visible window of this title shows (a dialog of the browser, whose modal loop may

@@ -1,6 +1,8 @@
 // The page popup from the user's side: right clicks of the real pointer on the page, the
 // menu read from its widgets and its items chosen with the mouse; the help key and scrolling
 // over the page; the popup near the corner of the screen.
+#include <sys/stat.h>
+
 #include <string>
 
 #include "browser.h"
@@ -129,11 +131,21 @@ TEST_F(Popups, SaveLinkAsProposesTheLinksLastPart) {
   EXPECT_EQ(cancel.name, "");
 }
 
-// A browser window that cannot be started is named in the message.
-TEST_F(Popups, OpenLinkInNewWindowNamesTheProgramItCouldNotStart) {
+// A new browser window gets the link as its one argument after the end of its options; one
+// that cannot be started is named in the message.
+TEST_F(Popups, OpenLinkInNewWindowStartsTheBrowserOnTheLink) {
   writeFile(file("a.html"), Page("A", "", "b.html"));
   ASSERT_TRUE(start({fileUrl("a.html")}));
   ASSERT_TRUE(waitForPage(fileUrl("a.html")));
+  const std::string program = file("korvid.sh");
+  writeFile(program, "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" + program + ".out'\n");
+  chmod(program.c_str(), 0755);
+  const std::string started = browserState.programPath;
+  Set(browserState.programPath, program);
+  rightClick(kLinkX, kLinkFromTop);
+  choose("Open link in new window");
+  EXPECT_TRUE(pumpUntil([&] { return readFile(program + ".out") == "--\n" + fileUrl("b.html") + "\n"; }));
+  Set(browserState.programPath, started);
   testsupport::Boxes boxes;
   rightClick(kLinkX, kLinkFromTop);
   choose("Open link in new window");

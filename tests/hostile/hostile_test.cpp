@@ -220,13 +220,14 @@ const std::vector<Path>& paths() {
          EXPECT_EQ(StartExternalTool(0, fileFromTitle(f, text).c_str(), TOOL_HTML_TO_TEXT), 1);
        },
        is([](const Folders& f, const std::string& text) { return Started{f.toolsReal, {cut(fileFromTitle(f, text))}}; })},
-      // The browser itself gets the address unchanged as its one argument.
+      // The browser itself gets the address unchanged as its one argument, after the "--"
+      // that ends its options.
       {"NewBrowserWindow",
        [](const Folders& f, const std::string& text) {
          setField(browserState.programPath, f.tools + "/record");
          EXPECT_EQ(StartBrowser(0, text.c_str()), 1);
        },
-       is([](const Folders& f, const std::string& text) { return Started{f.toolsReal, {text}}; })},
+       is([](const Folders& f, const std::string& text) { return Started{f.toolsReal, {"--", text}}; })},
       browser("OtherBrowser1", 1, "%u", [](const std::string& t) { return Args{cut(t)}; }),
       browser("OtherBrowser2", 2, "-new-window %u", [](const std::string& t) { return Args{"-new-window", cut(t)}; }),
       browser("OtherBrowser3", 3, "--url=%u --x", [](const std::string& t) { return Args{cut("--url=" + t), "--x"}; }),
