@@ -27,7 +27,11 @@ constexpr uint16_t kDocumentItems[] = {1014, 1015, 1040, 2015, 3080, 3070, 5010}
 constexpr uint16_t CMD_BACKWARD = 2010, CMD_FORWARD = 2011, CMD_ADD_DOCUMENT = 5010;
 
 // The popups open now or not yet closed; each is destroyed at its WM_MENUEND.
-std::vector<pm::HWND> openPopups;
+struct OpenPopup {
+  pm::HWND menu;
+  bool overPage;   // the hover box may come back once it has closed
+};
+std::vector<OpenPopup> openPopups;
 
 // The pointer's position in window's coordinates.
 pm::POINTL pointerIn(pm::HWND window) {
@@ -48,11 +52,18 @@ void enable(pm::HWND menu, uint16_t id, bool on) { XuEnableMenuItem(menu, id, on
 
 // Opened at the pointer with owner as its parent and owner, where its commands go; the
 // menu is kept until it has closed.
-void showPopup(pm::HWND owner, pm::HWND menu, const pm::POINTL& at) {
+bool showPopup(pm::HWND owner, pm::HWND menu, const pm::POINTL& at, bool overPage) {
   DisableItemsWithoutWork(menu);
-  if (pm::popupMenu(owner, menu, at.x, at.y)) openPopups.push_back(menu);
-  else pm::destroyWindow(menu);
+  if (pm::popupMenu(owner, menu, at.x, at.y)) {
+    openPopups.push_back(OpenPopup{menu, overPage});
+    return true;
+  }
+  pm::destroyWindow(menu);
+  return false;
 }
+
+// It comes back only while the pointer lies over the page.
+void hoverBoxBack() { XuHoverBoxShowFor(&state.hoverBox, state.pageWindow, 0, 1); }
 
 void pagePopup() {
   const pm::POINTL at = pointerIn(state.clientWindow);
@@ -65,9 +76,9 @@ void pagePopup() {
   enable(menu, CMD_FORWARD, state.historyPosition < state.historyTop);
   for (uint16_t id : kDocumentItems) enable(menu, id, state.pageShown == 1);
   XuHoverBoxShowFor(&state.hoverBox, state.pageWindow, 0, 0);
-  showPopup(state.clientWindow, menu, at);
-  // It comes back only while the pointer lies over the page.
-  XuHoverBoxShowFor(&state.hoverBox, state.pageWindow, 0, 1);
+  // The popup stays open after the call: the hover box comes back once it has closed, so
+  // that it does not show beside the menu meanwhile.
+  if (!showPopup(state.clientWindow, menu, at, true)) hoverBoxBack();
   if (state.clientWindow) BuildBrowserMenu(XuFrameMenu(state.clientWindow), VIEW_MENU);
 }
 
@@ -110,13 +121,15 @@ void ShowQuickListPopup(pm::HWND window, uint16_t menuId) {
   pm::HWND menu = pm::loadMenu(window, 0, menuId);
   if (!menu) return;
   enable(menu, CMD_ADD_DOCUMENT, state.pageShown == 1);
-  showPopup(window, menu, at);
+  showPopup(window, menu, at, false);
 }
 
 bool PopupMenuEnded(pm::HWND menu) {
-  auto open = std::find(openPopups.begin(), openPopups.end(), menu);
+  auto open = std::find_if(openPopups.begin(), openPopups.end(), [menu](const OpenPopup& p) { return p.menu == menu; });
   if (open == openPopups.end()) return false;
+  const bool overPage = open->overPage;
   openPopups.erase(open);
   pm::destroyWindow(menu);
+  if (overPage) hoverBoxBack();
   return true;
 }

@@ -66,9 +66,15 @@ TEST_F(Popups, RightClickOnEmptySpaceDisablesTheLinkItemsAndOnALinkGivesItsAddre
     EXPECT_FALSE(ItemEnabled(items, later)) << later;
   closePopup();
 
+  // Over the link the hover box shows; it goes while the popup shows.
+  browserState.showHover = 1;
+  ASSERT_TRUE(User().pointerTo(browserState.pageWindow, kLinkX, pageY(kLinkFromTop)).run());
+  ASSERT_TRUE(pumpUntil([] { return pm::isWindowVisible(browserState.hoverBox.frame); }));
   items = rightClick(kLinkX, kLinkFromTop);
   for (const char* link : kLinkItems) EXPECT_TRUE(ItemEnabled(items, link)) << link;
   EXPECT_STREQ(browserState.lastClickUrl, fileUrl("b.html").c_str());
+  pumpFor(400);
+  EXPECT_FALSE(pm::isWindowVisible(browserState.hoverBox.frame));
   choose("Copy URL to clipboard");
   ASSERT_TRUE(pumpUntil([&] {
     const char* text = XuClipboardGetText(browserState.clientWindow);
