@@ -77,22 +77,25 @@ class SaveCommands : public BrowserTest {
   }
 };
 
+// The dialog is worked with the keyboard alone: into the one folder there, and the one file
+// in it opened.
 TEST_F(SaveCommands, OpenFileFromItsKeyShowsTheFileAndKeepsItsFolder) {
-  const std::string name = file("src/it's a \"page\" #1 100% \xC3\xBC.html");
+  fs::create_directories(file("dst/sub"));
+  const std::string name = file("dst/sub/it's a \"page\" #1 100% \xC3\xBC.html");
   writeFile(name, Page("Awkward"));
   ASSERT_TRUE(startOn(file("src/page.html"), [&] {
     settings.UseWorkingDir = 1;
     Set(settings.LoadFrom, file("dst"));
   }));
   EXPECT_EQ(tail(), std::vector<int>{1060});
-  ASSERT_TRUE(User().at("Korvid - My Page: one").keys("ctrl+o").at("Korvid - Select file to open").keys("ctrl+l")
-                  .type(name).keys("Return").gone("Korvid - Select file to open").run());
+  ASSERT_TRUE(User().at("Korvid - My Page: one").keys("ctrl+o").at("Korvid - Select file to open").pause(500)
+                  .keys("Home Return").pause(500).keys("Home Return").gone("Korvid - Select file to open").run());
   EXPECT_TRUE(pumpUntil([&] { return shown() == name; }, 10000));
   EXPECT_STREQ(settings.LatestFile[0], name.c_str());
   EXPECT_EQ(tail(), (std::vector<int>{1060, 1070, 1071}));
   EXPECT_EQ(pm::menuQueryItemText(fileMenu(), 1071), name);
-  EXPECT_EQ(std::string(browserState.openDirectory), file("src/"));
-  EXPECT_EQ(std::string(settings.LoadFrom), file("src/"));
+  EXPECT_EQ(std::string(browserState.openDirectory), file("dst/sub/"));
+  EXPECT_EQ(std::string(settings.LoadFrom), file("dst/sub/"));
 }
 
 TEST_F(SaveCommands, SixFilesOpenedLeaveTheLastFiveOldestFirst) {
