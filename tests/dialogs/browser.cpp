@@ -245,6 +245,20 @@ pm::HWND ShownWindow(const std::string& title) {
   return found;
 }
 
+std::string ShownHelpPanel() {
+  const pm::HWND help = browserState.help.instance;
+  if (!help || !pm::isWindowVisible(help)) return "";
+  pm::HWND view = 0;
+  pm::HWND all = pm::beginEnumWindows(pm::frameClient(help));
+  while (pm::HWND child = pm::getNextWindow(all))
+    if (pm::queryClassName(child) == WXVIEW_CLASS) view = child;
+  pm::endEnumWindows(all);
+  char url[260] = "";
+  if (view) wxViewQueryURL(view, url, sizeof url);
+  const std::string shown = url;
+  return shown.substr(shown.rfind('/') + 1);
+}
+
 DialogWatch::DialogWatch(std::string title, std::function<void(pm::HWND)> look)
     : title_(std::move(title)), look_(std::move(look)),
       source_(g_timeout_add(50, reinterpret_cast<GSourceFunc>(tick), this)) {}

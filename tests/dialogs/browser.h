@@ -85,6 +85,8 @@ class DialogWatch {
   unsigned source_ = 0;
   bool seen_ = false;
 };
+// The file of the help panel the help window shows ("1010.html"), "" while it is hidden.
+std::string ShownHelpPanel();
 // The visible top-level window of this title, 0 when none shows.
 pm::HWND ShownWindow(const std::string& title);
 

@@ -127,5 +127,22 @@ TEST_F(OpenUrl, AProgramThatCannotStartIsNamed) {
   EXPECT_EQ(ShownWindow(kTitle), 0u);
 }
 
+// The help buttons of the open and the file dialogs and the help key in the find dialog show
+// their panels; the dialogs stay.
+TEST_F(OpenUrl, TheDialogsShowTheirHelpPanels) {
+  ASSERT_TRUE(start({fileUrl("a.html")}));
+  ASSERT_TRUE(waitForPage(fileUrl("a.html")));
+  openDialog([](User& u) { u.keys("alt+h").pause(300).stillShown(kTitle).at(kTitle).keys("Escape").gone(kTitle); });
+  EXPECT_TRUE(pumpUntil([] { return ShownHelpPanel() == "5180.html"; })) << ShownHelpPanel();
+  postCommand(1031);
+  ASSERT_TRUE(User().at("Korvid - Copy file").keys("alt+h").pause(300).stillShown("Korvid - Copy file")
+                  .at("Korvid - Copy file").keys("Escape").gone("Korvid - Copy file").run());
+  EXPECT_TRUE(pumpUntil([] { return ShownHelpPanel() == "5200.html"; })) << ShownHelpPanel();
+  ASSERT_TRUE(User().at("Korvid - A").keys("ctrl+s").at("Korvid - Find in document").keys("F1").pause(300)
+                  .stillShown("Korvid - Find in document").at("Korvid - Find in document").keys("Escape")
+                  .gone("Korvid - Find in document").run());
+  EXPECT_TRUE(pumpUntil([] { return ShownHelpPanel() == "5140.html"; })) << ShownHelpPanel();
+}
+
 }  // namespace
 }  // namespace dlgtest

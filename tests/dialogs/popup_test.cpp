@@ -268,19 +268,7 @@ TEST_F(Popups, TheHelpKeyOverThePageShowsTheGeneralHelp) {
   ASSERT_TRUE(start({fileUrl("a.html")}));
   ASSERT_TRUE(waitForPage(fileUrl("a.html")));
   ASSERT_TRUE(User().at("Korvid - A").pointerTo(browserState.pageWindow, 300, pageY(200)).click(1).keys("F1").run());
-  ASSERT_TRUE(pumpUntil([] { return browserState.help.instance && pm::isWindowVisible(browserState.help.instance); }));
-  // The help window's view shows panel 1010.
-  pm::HWND view = 0;
-  pm::HWND all = pm::beginEnumWindows(pm::frameClient(browserState.help.instance));
-  while (pm::HWND child = pm::getNextWindow(all))
-    if (pm::queryClassName(child) == WXVIEW_CLASS) view = child;
-  pm::endEnumWindows(all);
-  ASSERT_NE(view, 0u);
-  char url[260] = "";
-  ASSERT_TRUE(pumpUntil([&] {
-    wxViewQueryURL(view, url, sizeof url);
-    return std::string(url).ends_with("/1010.html");
-  })) << url;
+  EXPECT_TRUE(pumpUntil([] { return ShownHelpPanel() == "1010.html"; })) << ShownHelpPanel();
 }
 
 // The hover box stays over a page that keeps painting, and goes when the page scrolls, even
