@@ -2,6 +2,7 @@
 # The benchmark run inside the display (bench/run.sh starts it).
 set -euo pipefail
 build=$1
+here=$(cd "$(dirname "$0")" && pwd)
 median() { sort -n | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR+1)/2] : (a[NR/2] + a[NR/2+1]) / 2}'; }
 
 echo "== messages: posting and dispatching 1,000,000 messages on one core"
@@ -47,6 +48,45 @@ b=$(printf '%s\n' "${bare[@]}" | median)
 e=$(printf '%s\n' "${engine[@]}" | median)
 echo "bare WebKitGTK view: ${b} ms; engine view: ${e} ms"
 awk -v e="$e" -v b="$b" 'BEGIN { printf "engine / bare = %.3f (goal: at most 1.05)\n", e / b }'
+
+echo "== browser: process start to a local page's colour on screen through the command line (median of 9, alternating)"
+data=$(mktemp -d /tmp/korvid-bench-web.XXXXXX)
+export XDG_DATA_HOME="$data/data" XDG_CACHE_HOME="$data/cache"
+mkdir -p "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+# The browser's first start writes its profile; the runs timed are later starts.
+first "$build/korvid" "$page" >/dev/null
+first "$build/bench/bare_webkit" "$page" >/dev/null
+bare=() korvid=()
+for _ in 1 2 3 4 5 6 7 8 9; do
+  bare+=("$(first "$build/bench/bare_webkit" "$page")")
+  korvid+=("$(first "$build/korvid" "$page")")
+done
+b=$(printf '%s\n' "${bare[@]}" | median)
+k=$(printf '%s\n' "${korvid[@]}" | median)
+echo "bare WebKitGTK view: ${b} ms; korvid: ${k} ms"
+awk -v k="$k" -v b="$b" 'BEGIN { printf "korvid / bare = %.3f (goal: at most 1.05)\n", k / b }'
+
+echo "== browser: resident memory of the process tree with that page shown, 2 s after its paint (median of 3)"
+memory() { "$build/bench/memwait" 400 300 12ab34 2000 "$@" 2>/dev/null; }
+bare=() korvid=()
+for _ in 1 2 3; do
+  bare+=("$(memory "$build/bench/bare_webkit" "$page")")
+  korvid+=("$(memory "$build/korvid" "$page")")
+done
+b=$(printf '%s\n' "${bare[@]}" | median)
+k=$(printf '%s\n' "${korvid[@]}" | median)
+echo "bare WebKitGTK view: ${b} MiB; korvid: ${k} MiB (each process of the last korvid:)"
+"$build/bench/memwait" 400 300 12ab34 2000 "$build/korvid" "$page" 2>&1 >/dev/null
+awk -v k="$k" -v b="$b" 'BEGIN { printf "korvid / bare = %.3f (goal: at most 1.05)\n", k / b }'
+rm -rf "$data"
+
+echo "== browser: a second start with -A, from its start to the first instance's request for the address (median of 15)"
+# The shared block of the hand-off is this run's alone where a /dev/shm of its own can be had.
+mkdir -p "$KORVID_HOME/handoff"
+h=$(KORVID_HOME="$KORVID_HOME/handoff" XDG_RUNTIME_DIR="$KORVID_HOME" \
+    bash "$here/../tests/support/with-private-shm.sh" "$build/bench/handoffwait" 15 "$build/korvid" 2>/dev/null)
+echo "hand-off: ${h} ms"
+awk -v h="$h" 'BEGIN { printf "hand-off = %.1f ms (goal: at most 100 ms)\n", h }'
 
 echo "== engine: text search, a step and the search from the top on 500 and 5,000 matches"
 "$build/bench/engine_find"

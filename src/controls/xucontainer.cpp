@@ -69,6 +69,8 @@ MRESULT wrapperPaint(HWND hwnd) {
   if (!hps) return 0;
   RECTL r;
   queryWindowRect(hwnd, &r);
+  // The whole window, so that a frame drawn at an earlier, smaller size leaves no line.
+  fillRect(hps, r, CLR_PALEGRAY);
   setColor(hps, CLR_DARKGRAY);
   move(hps, POINTL{r.xLeft, r.yBottom});
   box(hps, DRO_OUTLINE, POINTL{r.xRight - 1, r.yTop - 1});

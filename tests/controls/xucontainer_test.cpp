@@ -153,6 +153,12 @@ TEST_F(XuContainerTest, WrapperDrawsASunkenEdge) {
   for (int32_t x : {0, 1, 100, 199}) EXPECT_EQ(p.at(x, 249), dark) << x;      // top
   for (int32_t x : {1, 100, 199}) EXPECT_EQ(p.at(x, 0), white) << x;          // bottom
   for (int32_t y : {0, 100, 248}) EXPECT_EQ(p.at(199, y), white) << y;        // right
+  // Made wider, it keeps no line of its old right edge.
+  setWindowPos(cnr_.wrapper, 0, 0, 0, 320, 250, SWP_SIZE);
+  xutest::Pixels wider(cnr_.wrapper);
+  ASSERT_TRUE(wider.ok);
+  for (int32_t y : {50, 100, 200}) EXPECT_EQ(wider.at(199, y), xutest::rgb(CLR_PALEGRAY)) << y;
+  EXPECT_EQ(wider.at(319, 100), white);
 }
 
 TEST_F(XuContainerTest, AttributesSizesIconsAndTreeBitmapsReachTheContainer) {
