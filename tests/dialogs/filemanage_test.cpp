@@ -128,11 +128,13 @@ TEST_F(FileManage, CopyWritesTheTargetAndAsksBeforeReplacingOne) {
     label = pm::queryDlgItemText(dlg, DID_FILE_MODE);
     browse = pm::isWindowEnabled(pm::windowFromId(dlg, DID_FILE_BROWSE));
   });
-  ASSERT_TRUE(manage(1031, "Korvid - Copy file", file("dst/copy ü.html")));
+  // Typed names keep to ASCII: xdotool types other letters through a key it maps for the
+  // moment, which a busy display can lose. The file shown has such letters in its name.
+  ASSERT_TRUE(manage(1031, "Korvid - Copy file", file("dst/copy of 'it' #1.html")));
   EXPECT_EQ(shownSource, source);
   EXPECT_EQ(label, "Copy:");
   EXPECT_TRUE(browse);
-  EXPECT_EQ(readFile(file("dst/copy ü.html")), readFile(source));
+  EXPECT_EQ(readFile(file("dst/copy of 'it' #1.html")), readFile(source));
   EXPECT_EQ(shownPath(), source);
 
   // A bare name lies beside the file shown.
@@ -223,7 +225,7 @@ TEST_F(FileManage, RenameStaysInTheFileFolderAndReplacesNothing) {
       {"sub/../../out.html", "A new name cannot lead out of the file's folder !", nullptr},
       {"taken.html", "Could not rename file !", nullptr},
       {"missing/x.html", "Could not rename file !", nullptr},
-      {"renamed \xC3\xA9 'x'.html", "", "renamed \xC3\xA9 'x'.html"},
+      {"renamed 'x' #2 100%.html", "", "renamed 'x' #2 100%.html"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
