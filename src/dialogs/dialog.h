@@ -33,3 +33,24 @@ constexpr uint16_t INW_PATH = 1801, INW_BROWSE = 1802;
 constexpr uint16_t DLG_IMPORT_OLD = 2500;
 constexpr uint16_t IOL_PATH = 2501, IOL_BROWSE = 2502, IOL_LINE1 = 2503, IOL_GROUP = 2504,
                    IOL_LINE2 = 2505;
+
+// The help button of the dialogs that have one.
+constexpr uint16_t DID_HELP_BUTTON = 3;
+
+// Open document (URL): the address and where it opens.
+constexpr uint16_t DLG_OPENURL = 1700;
+constexpr uint16_t DID_OPENURL_URL = 1701, DID_OPENURL_LABEL = 1702, DID_OPENURL_WHERE = 1706;
+constexpr uint16_t HELP_OPENURL = 5180;
+
+// Find in document: the text, the wrap flag and the direction.
+constexpr uint16_t DLG_FIND = 1300;
+constexpr uint16_t DID_FIND_FORWARD = 1301, DID_FIND_BACKWARD = 1302, DID_FIND_NEXT = 1303;
+constexpr uint16_t DID_FIND_LABEL = 7001, DID_FIND_WRAP = 7006, DID_FIND_OPTIONS = 7012,
+                   DID_FIND_TEXT = 7014;
+constexpr uint16_t HELP_FIND = 5140;
+
+// Copy, move or rename the file shown.
+constexpr uint16_t DLG_FILEMANAGE = 2400;
+constexpr uint16_t DID_FILE_MODE = 2401, DID_FILE_SOURCE = 2402, DID_FILE_TO = 2403,
+                   DID_FILE_TARGET = 2404, DID_FILE_BROWSE = 2405;
+constexpr uint16_t HELP_FILEMANAGE = 5200;

@@ -16,9 +16,12 @@
 #include "dialogs/about.h"
 #include "dialogs/printdialog.h"
 #include "dialogs/support.h"
+#include "dialogs/find.h"
+#include "dialogs/openurl.h"
 #include "engine/wxview.h"
 #include "followed/followed.h"
 #include "launcher/launcher.h"
+#include "mainwindow/filecommands.h"
 #include "mainwindow/focus.h"
 #include "mainwindow/layout.h"
 #include "mainwindow/pagestatus.h"
@@ -47,12 +50,6 @@ constexpr uint16_t CMD_BEEP = 4220, CMD_MARKTEXT = 4225, CMD_HOVER = 4230, CMD_U
                    CMD_WXANIMATION = 4290;
 constexpr int32_t BUTTON_HOVER = 123;
 
-// Commands whose work comes with later issues, and the buttons that give them.
-constexpr uint16_t kCommandsWithoutWork[] = {
-    1010, 1012, 1014, 1015, 1016, 1030, 1031, 1032, 1033, 1034, 1071, 1072, 1073, 1074, 1075,
-    2015};
-constexpr int32_t kButtonsWithoutWork[] = {106, 107, 108, 114};
-
 pm::HWND frameMenu() { return state.clientWindow ? XuFrameMenu(state.clientWindow) : 0; }
 
 void checkItem(uint16_t id, bool on) {
@@ -78,6 +75,14 @@ void toggle(int32_t BrowserState::*copy, uint16_t command) {
 void newWindow(pm::HWND client, uint16_t, bool) {
   if (!StartBrowser(0, state.currentUrl)) informNaming(client, "Could not start a Korvid window", state.programPath);
 }
+
+void openDocument(pm::HWND client, uint16_t, bool) { OpenUrlDialog(client); }
+void openFile(pm::HWND client, uint16_t, bool) { OpenFileCommand(client); }
+void saveAs(pm::HWND client, uint16_t, bool) { SaveAsCommand(client); }
+void saveToDisk(pm::HWND client, uint16_t, bool) { SaveToDiskCommand(client); }
+void saveAsText(pm::HWND client, uint16_t, bool) { SaveAsTextCommand(client); }
+void manageFile(pm::HWND client, uint16_t command, bool) { ManageFileCommand(client, command); }
+void recentFile(pm::HWND client, uint16_t command, bool) { RecentFileCommand(client, command); }
 
 void reload(pm::HWND, uint16_t, bool) { LoadAddress(state.currentUrl, 1, 0); }
 
@@ -124,6 +129,7 @@ void mailOrNews(pm::HWND client, int32_t always, int32_t kind, const char* addre
 void sendMail(pm::HWND client, uint16_t, bool) { mailOrNews(client, settings.ExtEmail, TOOL_EMAIL, "mailto:"); }
 void newsgroups(pm::HWND client, uint16_t, bool) { mailOrNews(client, settings.ExtNews, TOOL_NEWS, "newsrc:/"); }
 void keyboardFocus(pm::HWND, uint16_t, bool) { SetKeyboardFocus(); }
+void findInDocument(pm::HWND client, uint16_t, bool) { OpenFindDialog(client); }
 
 // --- View -------------------------------------------------------------------------------
 
@@ -239,6 +245,13 @@ void helpPanel(pm::HWND, uint16_t command, bool) {
 void technicalSupport(pm::HWND client, uint16_t, bool) { SupportDialog(client); }
 void productInformation(pm::HWND client, uint16_t, bool) { AboutDialog(client); }
 
+// --- The page popup's link of the last click -----------------------------------------------
+
+void openLink(pm::HWND, uint16_t, bool) { OpenLinkCommand(); }
+void openLinkInNewWindow(pm::HWND client, uint16_t, bool) { OpenLinkInNewWindowCommand(client); }
+void saveLinkAs(pm::HWND client, uint16_t, bool) { SaveLinkAsCommand(client); }
+void copyLinkUrl(pm::HWND client, uint16_t, bool) { CopyLinkUrlCommand(client); }
+
 void makersHomePage(pm::HWND, uint16_t, bool) {
   state.requestSize = 0;
   FollowAddress(MakersHomePage().c_str());
@@ -250,13 +263,17 @@ struct Command {
 };
 
 const Command kCommands[] = {
-    {1001, 1001, newWindow},       {1013, 1013, reload},
-    {1040, 1040, printDocument},
+    {1001, 1001, newWindow},       {1010, 1010, openDocument},
+    {1012, 1012, openFile},        {1014, 1014, saveAs},
+    {1015, 1015, saveToDisk},      {1016, 1016, saveAsText},
+    {1031, 1034, manageFile},      {1071, 1075, recentFile},
+    {1013, 1013, reload},          {1040, 1040, printDocument},
     {1017, 1017, mirror},          {1050, 1050, halt},
     {1060, 1060, exitProgram},     {2010, 2010, backward},
     {2011, 2011, forward},         {2013, 2013, homePage},
     {2025, 2025, sendMail},        {2030, 2030, newsgroups},
-    {2035, 2035, keyboardFocus},   {3010, 3010, quickListToTop},
+    {2015, 2015, findInDocument},  {2035, 2035, keyboardFocus},
+    {3010, 3010, quickListToTop},
     {3040, 3040, loadGraphics},    {3050, 3050, restoreAnimation},
     {3060, 3060, presentation},    {3070, 3070, viewSource},
     {3081, 3084, otherBrowser},    {4040, 4040, setHomePage},
@@ -274,6 +291,8 @@ const Command kCommands[] = {
     {65020, 65020, helpPanel},     {65030, 65030, helpPanel},
     {65031, 65031, technicalSupport}, {65040, 65040, productInformation},
     {65050, 65050, makersHomePage},
+    {9010, 9010, openLink},        {9011, 9011, openLinkInNewWindow},
+    {9031, 9031, saveLinkAs},      {9040, 9040, copyLinkUrl},
 };
 
 }  // namespace
@@ -286,13 +305,6 @@ bool RunMainCommand(pm::HWND client, uint16_t command, pm::MPARAM mp2) {
     return true;
   }
   return false;
-}
-
-void DisableCommandsWithoutWork() {
-  if (pm::HWND menu = frameMenu())
-    for (uint16_t id : kCommandsWithoutWork) XuEnableMenuItem(menu, id, 0);
-  if (state.buttonBar.bar)
-    for (int32_t id : kButtonsWithoutWork) XuButtonBarEnableButton(&state.buttonBar, id, 0);
 }
 
 void EnterSaveDirectory() {

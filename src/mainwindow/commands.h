@@ -13,9 +13,5 @@ constexpr bool CommandByPointer(pm::MPARAM mp2) { return pm::short2FromMp(mp2) !
 // with it, so that it goes on to the default procedure.
 bool RunMainCommand(pm::HWND client, uint16_t command, pm::MPARAM mp2);
 
-// The items and buttons of the commands that have no work yet stay disabled, whatever
-// enables the document commands around them.
-void DisableCommandsWithoutWork();
-
 // The engine saves a download into the current directory: the save directory becomes it.
 void EnterSaveDirectory();

@@ -13,9 +13,11 @@ namespace {
 constexpr int32_t FOCUS_PAGE = 0, FOCUS_URLBAR = 1, FOCUS_URLBAR_FIRST = 3;
 constexpr int32_t kWholeText = 1024;
 
-// Another program, or the floating QuickList window, keeps its focus.
+// Another program, or the floating QuickList window, keeps its focus. An active frame in
+// which no window has the focus yet (the start, before any click) has it itself.
 bool focusInMainFrame() {
   pm::HWND focus = pm::queryFocus();
+  if (!focus) focus = pm::queryActiveWindow();
   return focus && browserState.frameWindow && pm::isChild(focus, browserState.frameWindow);
 }
 

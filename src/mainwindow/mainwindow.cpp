@@ -4,6 +4,7 @@
 #include "mainwindow/mainwindow.h"
 
 #include "controls/xubuttonbar.h"
+#include "controls/xucontainer.h"
 #include "controls/xucontrolwindow.h"
 #include "controls/xuhelp.h"
 #include "controls/xumsgbox.h"
@@ -18,6 +19,7 @@
 #include "mainwindow/commands.h"
 #include "mainwindow/layout.h"
 #include "mainwindow/pagestatus.h"
+#include "mainwindow/popups.h"
 #include "platform/gpi.h"
 #include "platform/queue.h"
 #include "platform/system.h"
@@ -43,6 +45,7 @@ constexpr uint16_t CMD_HALT = 1050;
 constexpr int32_t HELP_GENERAL = 1010;
 constexpr int32_t LOAD_COMPLETED = 0, LOAD_STOPPED = 1, LOAD_FAILED = -1;
 constexpr int32_t QL_FLOATING = 2;
+constexpr uint16_t CN_CONTEXTMENU = 119, QUICKLIST_MENU = 259;
 // The button bar's commands carry the menu as their source and the pointer flag.
 constexpr pm::MPARAM kButtonCommandSource = 0x10002;
 
@@ -95,9 +98,8 @@ pm::MRESULT onProgramEnded() {
   return 0;
 }
 
-// Items whose work comes later stay disabled whatever the document commands did.
+// The QuickList submenu shows Paste and Add current document as the copy buffer and the page allow.
 pm::MRESULT onInitMenu(pm::MPARAM mp1, pm::MPARAM mp2) {
-  DisableCommandsWithoutWork();
   if (pm::short1FromMp(mp1) == QUICKLIST_SUBMENU) QuickListMenuStates(static_cast<pm::HWND>(mp2));
   return 0;
 }
@@ -133,7 +135,6 @@ pm::MRESULT onLoadDone(pm::HWND hwnd, pm::MPARAM mp1, pm::MPARAM mp2) {
     SetViewPointers(0);
     state.downloadUnderway = 0;
     PageDone();
-    DisableCommandsWithoutWork();
   } else if (result == LOAD_FAILED) {
     SetViewPointers(0);
     state.downloadUnderway = 0;
@@ -298,6 +299,22 @@ pm::MRESULT onControlNotify(pm::HWND hwnd, pm::MPARAM mp1, pm::MPARAM mp2) {
   return 0;
 }
 
+// The docked QuickList asks for its popup menu.
+// The context menu is the window's own; the tree's other notifications are the QuickList's.
+pm::MRESULT onContainerNotify(pm::HWND hwnd, pm::MPARAM mp1, pm::MPARAM mp2) {
+  if (pm::short1FromMp(mp1) == QUICKLIST_ID && pm::short2FromMp(mp1) == CN_CONTEXTMENU) {
+    ShowQuickListPopup(hwnd, QUICKLIST_MENU);
+    return 0;
+  }
+  return QuickListNotify(hwnd, mp1, mp2);
+}
+
+// A popup menu of this window has closed; its command, if one was chosen, comes next.
+pm::MRESULT onMenuEnd(pm::HWND hwnd, pm::MPARAM mp1, pm::MPARAM mp2) {
+  if (PopupMenuEnded(pm::HWND(mp2))) return 0;
+  return pm::defWindowProc(hwnd, pm::WM_MENUEND, mp1, mp2);
+}
+
 pm::MRESULT onAnimationCount(pm::MPARAM count) {
   OnAnimationCount(int32_t(count));
   return 0;
@@ -324,6 +341,7 @@ pm::MRESULT MainWindowProc(pm::HWND hwnd, uint32_t msg, pm::MPARAM mp1, pm::MPAR
     case pm::WM_HELP: return onHelp();
     case pm::WM_APPTERMINATENOTIFY: return onProgramEnded();
     case pm::WM_INITMENU: return onInitMenu(mp1, mp2);
+    case pm::WM_MENUEND: return onMenuEnd(hwnd, mp1, mp2);
     case pm::WM_MINMAXFRAME: return onFrameState(reinterpret_cast<const pm::SWP*>(mp2));
     case pm::WM_COMMAND: return onCommand(hwnd, mp1, mp2);
     case WXM_LOADDONE: return onLoadDone(hwnd, mp1, mp2);
@@ -343,7 +361,7 @@ pm::MRESULT MainWindowProc(pm::HWND hwnd, uint32_t msg, pm::MPARAM mp1, pm::MPAR
     case XUM_BUTTONCLICKED: return onButtonClicked(hwnd, mp1);
     case XUM_SPLITMOVED: return onSplitMoved(mp1);
     case XUM_CONTROLNOTIFY: return onControlNotify(hwnd, mp1, mp2);
-    case XUM_CONTAINERNOTIFY: return QuickListNotify(hwnd, mp1, mp2);
+    case XUM_CONTAINERNOTIFY: return onContainerNotify(hwnd, mp1, mp2);
     case WXM_ANIMCOUNT: return onAnimationCount(mp2);
     case WXM_ANIMFRAME: return onAnimationFrame(mp2);
     default: return pm::defWindowProc(hwnd, msg, mp1, mp2);

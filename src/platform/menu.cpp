@@ -2,6 +2,8 @@
 // own, building from menu resources, popups, and the accelerator tables of frames.
 #include "platform/menu.h"
 
+#include <gdk/gdkx.h>
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -516,6 +518,21 @@ HWND loadMenu(HWND owner, uint32_t module, uint32_t id) {
   return buildMenu(HWND_OBJECT, owner, 0, static_cast<uint16_t>(id), module, id);
 }
 
+// A button press of the moment, on area, standing for the one that asked for a popup when no
+// event is being handled (the request came posted, or after the engine's own round trip):
+// GTK then takes the menu as opened now, and the release of that button, which may well
+// come after the menu shows, as the end of a click rather than a choice outside the menu.
+static GdkEvent* pressOfNow(GdkWindow* area) {
+  GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+  press->button.window = GDK_WINDOW(g_object_ref(area));
+  press->button.send_event = TRUE;
+  press->button.button = GDK_BUTTON_SECONDARY;
+  press->button.time = GDK_IS_X11_WINDOW(area) ? gdk_x11_get_server_time(area) : GDK_CURRENT_TIME;
+  GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(area));
+  if (seat) gdk_event_set_device(press, gdk_seat_get_pointer(seat));
+  return press;
+}
+
 bool popupMenu(HWND owner, HWND menu, int32_t x, int32_t y) {
   MenuExt* m = menuOf(menu);
   Window* o = find(owner);
@@ -527,8 +544,10 @@ bool popupMenu(HWND owner, HWND menu, int32_t x, int32_t y) {
   if (ev && gdk_event_get_window(ev)) {
     gtk_menu_popup_at_pointer(gm, ev);
   } else {
+    GdkEvent* press = pressOfNow(area);
     GdkRectangle at{x, flipY(o, y), 1, 1};
-    gtk_menu_popup_at_rect(gm, area, &at, GDK_GRAVITY_SOUTH_EAST, GDK_GRAVITY_NORTH_WEST, ev);
+    gtk_menu_popup_at_rect(gm, area, &at, GDK_GRAVITY_SOUTH_EAST, GDK_GRAVITY_NORTH_WEST, press);
+    gdk_event_free(press);
   }
   if (ev) gdk_event_free(ev);
   m->poppedUp = gtk_widget_get_visible(m->shell);

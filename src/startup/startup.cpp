@@ -27,6 +27,7 @@
 #include "mainwindow/layout.h"
 #include "mainwindow/mainwindow.h"
 #include "mainwindow/pagestatus.h"
+#include "mainwindow/popups.h"
 #include "platform/ctl_combo.h"
 #include "platform/ctl_entry.h"
 #include "platform/queue.h"
@@ -165,6 +166,7 @@ void createView() {
   state.viewWindow = pm::createWindow(state.clientWindow, WXVIEW_CLASS, "", pm::WS_SYNCPAINT, 0, 0, 0, 0,
                                       state.clientWindow, pm::HWND_TOP, 0, &settings.WXInitData);
   state.pageWindow = state.viewWindow ? pm::queryWindow(state.viewWindow, pm::QW_TOP) : 0;
+  if (state.pageWindow) state.pagePreviousProc = pm::subclassWindow(state.pageWindow, PageWindowProc);
 }
 
 void createStatusBar() {
@@ -324,7 +326,6 @@ int BrowserStart(int argc, char** argv, const EngineBinding& engine) {
   FollowedLinksLoad();
   startFirstDocument();
   LayoutMainWindow();
-  DisableCommandsWithoutWork();
   return -1;
 }
 

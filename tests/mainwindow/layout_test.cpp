@@ -204,7 +204,7 @@ TEST_F(Layout, PresentationModeByKeyboardAndByMouse) {
   EXPECT_FALSE(menuChecked(4250));
   EXPECT_TRUE(menuChecked(4240));
   EXPECT_FALSE(menuEnabled(2010));
-  EXPECT_FALSE(menuEnabled(1010));
+  EXPECT_TRUE(menuEnabled(4300));
 }
 
 // Floating, the QuickList has its window at the remembered place with its task-list title;

@@ -73,9 +73,10 @@ TEST_F(Startup, WithoutAnAddressTheWindowOpensWithNoUrlLoaded) {
   EXPECT_EQ(XuButtonBarIsEnabled(const_cast<XuButtonBar*>(&s.buttonBar), 102), 1);
   for (int32_t id : {100, 101, 103, 104, 121}) EXPECT_EQ(XuButtonBarIsEnabled(const_cast<XuButtonBar*>(&s.buttonBar), id), 0) << id;
   EXPECT_EQ(XuButtonBarIsLatched(const_cast<XuButtonBar*>(&s.buttonBar), 120), 1);
-  // Document commands wait for a document; commands without work stay disabled.
-  for (uint16_t id : {1013, 1050, 2010, 2011, 3070, 1010, 1012, 2015, 4300}) EXPECT_FALSE(menuEnabled(id)) << id;
-  for (uint16_t id : {1001, 1060, 2013, 3060, 4310, 65050}) EXPECT_TRUE(menuEnabled(id)) << id;
+  // Document commands wait for a document.
+  for (uint16_t id : {1013, 1050, 2010, 2011, 3070, 2015, 1014, 1030, 1040, 5010}) EXPECT_FALSE(menuEnabled(id)) << id;
+  for (uint16_t id : {1001, 1010, 1012, 1060, 2013, 3060, 4300, 4310, 65031, 65040, 65050})
+    EXPECT_TRUE(menuEnabled(id)) << id;
   for (uint16_t id : {4240, 4250, 4260, 4270, 4220, 4230, 4090, 5020}) EXPECT_TRUE(menuChecked(id)) << id;
   EXPECT_FALSE(menuChecked(4091));
   EXPECT_TRUE(menuChecked(uint16_t(s.fontSizeItem)));
