@@ -21,7 +21,11 @@ grep -vE '^(#|$|leak:|interceptor_[a-z_]+:|odr_violation:)' "$supp" > "$reports/
 mkdir "$reports/logs"
 chmod 755 "$reports"
 chmod 1777 "$reports/logs"
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:suppressions=$reports/asan.supp:log_path=$reports/logs/asan"
+# The browser loads its engine library at run time, and the engine's libraries bring their
+# own thread-local blocks; the checker's tracking of such blocks (intercept_tls_get_addr) reads
+# a wrong range for them with this glibc and kills the leak check at the program's exit, so it
+# is off: blocks it no longer scans could only add reports, never hide one.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:intercept_tls_get_addr=0:suppressions=$reports/asan.supp:log_path=$reports/logs/asan"
 export LSAN_OPTIONS="suppressions=$reports/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$reports/ubsan.supp:log_path=$reports/logs/ubsan"
 

@@ -23,7 +23,7 @@ class Answer {
           const std::string script =
               "id=$(timeout " + std::to_string(limitSeconds) + " " + appear + " | head -n 1); [ -n \"$id\" ] || exit 2; "
               "for try in 1 2 3 4 5 6 7 8; do "
-              "xdotool windowfocus --sync $id key --clearmodifiers " + key + "; "
+              "timeout 5 xdotool windowfocus --sync $id key --clearmodifiers " + key + "; "
               "for wait in 1 2 3 4 5; do sleep 0.1; " + find +
               " | grep -qx $id || exit 0; done; done; "
               "xdotool key --window $id Escape; exit 1";

@@ -263,11 +263,11 @@ TEST_F(XuStartProgramTest, EditorShowsTheFileAndAsksBeforeLosingChanges) {
     }
   } endEditor{pid_t(std::stoi(pid))};
 
-  capture("xdotool windowfocus --sync " + window + " type --delay 20 'added '");
+  capture("timeout 10 xdotool windowfocus --sync " + window + " type --delay 20 'added '");
   EXPECT_EQ(waitForOutput("xdotool getwindowname " + window,
                           [](const std::string& out) { return out.starts_with("*"); }),
             "*notes 1.txt - Korvid Editor (" + dir + ")");
-  capture("xdotool windowfocus --sync " + window + " key ctrl+q");
+  capture("timeout 10 xdotool windowfocus --sync " + window + " key ctrl+q");
   std::string windows = waitForOutput("xdotool search --onlyvisible --pid " + pid,
                                       [](const std::string& out) {
                                         return out.find('\n') != std::string::npos;
@@ -276,7 +276,7 @@ TEST_F(XuStartProgramTest, EditorShowsTheFileAndAsksBeforeLosingChanges) {
   EXPECT_TRUE(endCodes.empty());
   std::string question = windows.find(window) == 0 ? windows.substr(window.size() + 1)
                                                    : windows.substr(0, windows.find('\n'));
-  capture("xdotool windowfocus --sync " + question + " key Return");
+  capture("timeout 10 xdotool windowfocus --sync " + question + " key Return");
   ASSERT_TRUE(waitForEnd());
   EXPECT_EQ(endCodes[0], 0);
 

@@ -89,7 +89,7 @@ std::string Page(const std::string& title, const std::string& body, const std::s
 
 User& User::at(const std::string& title) {
   script_ += "id=$(timeout 20 xdotool search --sync --onlyvisible --name " + shellWord(titlePattern(title)) +
-             " | head -n 1); [ -n \"$id\" ] || exit 2; xdotool windowfocus --sync $id; sleep 0.3\n";
+             " | head -n 1); [ -n \"$id\" ] || exit 2; timeout 5 xdotool windowfocus --sync $id || timeout 5 xdotool windowfocus --sync $id; sleep 0.3\n";
   return *this;
 }
 

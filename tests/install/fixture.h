@@ -90,10 +90,12 @@ inline bool pumpUntilQuit(uint32_t limitMs = 20000) {
 // Types key once into the top-level window of that title when it shows (within the
 // limit); true when the window was found. Runs beside the loop.
 inline bool pressKey(const std::string& title, const std::string& key, int limitSeconds = 20) {
-  std::string cmd = "id=$(timeout " + std::to_string(limitSeconds) +
+  const std::string cmd = "exec >/dev/null 2>&1; id=$(timeout " + std::to_string(limitSeconds) +
                     " xdotool search --sync --onlyvisible --name '^" + title +
-                    "$' | head -n 1); [ -n \"$id\" ] && xdotool windowfocus --sync $id key "
-                    "--clearmodifiers " + key + " >/dev/null 2>&1";
+                    "$' | head -n 1); [ -n \"$id\" ] || exit 1; "
+                    // Focusing a window still being mapped can wait for ever: each try is bounded.
+                    "for try in 1 2 3 4; do timeout 5 xdotool windowfocus --sync $id key --clearmodifiers " + key +
+                    " && exit 0; done; exit 1";
   return std::system(cmd.c_str()) == 0;
 }
 

@@ -44,7 +44,7 @@ read -r -a command <<< "${exec_line// %u/}"
 pid=$!
 window=$(timeout 60 xdotool search --sync --onlyvisible --name '^Korvid - ' | head -n 1) ||
   fail "the installed korvid opened no window"
-xdotool windowfocus --sync "$window" key F3 || true
+timeout 10 xdotool windowfocus --sync "$window" key F3 || true
 status=0
 wait "$pid" || status=$?
 pid=

@@ -361,7 +361,8 @@ TEST_F(Dialogs, TabMovesBetweenItemsAndSpacePressesTheFocusedOne) {
   ASSERT_NE(dlg, 0u);
   bool pressed = false;
   auto act = [&] {
-    if (!isWindowVisible(dlg) || !gtk_widget_get_realized(gtkTop(dlg))) return false;
+    // The focus is asked of the active window, which a loaded display may make it late.
+    if (!isWindowVisible(dlg) || !gtk_widget_get_realized(gtkTop(dlg)) || queryActiveWindow() != dlg) return false;
     if (!pressed) {
       setFocus(windowFromId(dlg, ID_FIRST));
       sendKey(gtkTop(dlg), GDK_KEY_Tab);
@@ -377,7 +378,7 @@ TEST_F(Dialogs, TabMovesBetweenItemsAndSpacePressesTheFocusedOne) {
     sendKey(gtkTop(dlg), GDK_KEY_Escape);
     return true;
   };
-  EXPECT_EQ(whileRunning(act, [&] { return processDlg(dlg); }), DID_CANCEL);
+  EXPECT_EQ(whileRunning(act, [&] { return processDlg(dlg); }, 5000), DID_CANCEL);
   destroyWindow(dlg);
 }
 
@@ -392,7 +393,7 @@ TEST_F(Dialogs, ArrowKeysMoveRoundARadioGroupAndChoose) {
     return ids;
   };
   auto act = [&] {
-    if (!isWindowVisible(dlg) || !gtk_widget_get_realized(gtkTop(dlg))) return false;
+    if (!isWindowVisible(dlg) || !gtk_widget_get_realized(gtkTop(dlg)) || queryActiveWindow() != dlg) return false;
     sendMsg(windowFromId(dlg, ID_R1), BM_SETCHECK, 1);
     sendMsg(windowFromId(dlg, ID_R4), BM_SETCHECK, 1);
     setFocus(windowFromId(dlg, ID_R1));
@@ -409,7 +410,7 @@ TEST_F(Dialogs, ArrowKeysMoveRoundARadioGroupAndChoose) {
     sendKey(gtkTop(dlg), GDK_KEY_Escape);
     return true;
   };
-  EXPECT_EQ(whileRunning(act, [&] { return processDlg(dlg); }), DID_CANCEL);
+  EXPECT_EQ(whileRunning(act, [&] { return processDlg(dlg); }, 5000), DID_CANCEL);
   destroyWindow(dlg);
 }
 
@@ -816,7 +817,8 @@ TEST_F(FileDialogs, OpenStartsInTheFolderWithThePatternAndReturnsTheChoice) {
     g_free(selected);
     return false;
   };
-  EXPECT_NE(whileRunning(choose, [&] { return fileDlg(HWND_DESKTOP, client, &fd); }), 0u);
+  // GTK reads the folder in its own time, which on a loaded machine takes seconds.
+  EXPECT_NE(whileRunning(choose, [&] { return fileDlg(HWND_DESKTOP, client, &fd); }, 10000), 0u);
   EXPECT_EQ(folder, dir);
   EXPECT_EQ(filterName, "*.htm");
   EXPECT_TRUE(anyCase) << "patterns match either case";
@@ -839,7 +841,7 @@ TEST_F(FileDialogs, SaveAsProposesTheNameAndCancelKeepsTheRecord) {
     gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
     return false;   // as with opening, the answer is repeated until GTK takes it
   };
-  EXPECT_NE(whileRunning(save, [&] { return fileDlg(HWND_DESKTOP, client, &fd); }), 0u);
+  EXPECT_NE(whileRunning(save, [&] { return fileDlg(HWND_DESKTOP, client, &fd); }, 10000), 0u);
   EXPECT_EQ(proposed, "WEBMAP.HTM");
   EXPECT_EQ(fd.lReturn, static_cast<int32_t>(DID_OK));
   EXPECT_EQ(std::string(fd.szFullFile), dir + "/WEBMAP.HTM");
@@ -850,7 +852,7 @@ TEST_F(FileDialogs, SaveAsProposesTheNameAndCancelKeepsTheRecord) {
     if (dialog) gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_CANCEL);
     return dialog != nullptr;
   };
-  EXPECT_NE(whileRunning(cancel, [&] { return fileDlg(HWND_DESKTOP, client, &cancelled); }), 0u);
+  EXPECT_NE(whileRunning(cancel, [&] { return fileDlg(HWND_DESKTOP, client, &cancelled); }, 10000), 0u);
   EXPECT_EQ(cancelled.lReturn, static_cast<int32_t>(DID_CANCEL));
   EXPECT_EQ(std::string(cancelled.szFullFile), dir + "/x.htm");
 

@@ -256,7 +256,7 @@ class Program {
     const std::string shown = "timeout 20 xdotool search --sync --all --onlyvisible --pid " +
                               std::to_string(pid_) + " --name '" + title + "' >/dev/null";
     if (std::system(shown.c_str()) != 0) return false;
-    run(box + " windowfocus --sync key Return 2>/dev/null");
+    run("timeout 10 " + box + " windowfocus --sync key Return 2>/dev/null");
     for (int i = 0; i < 100; ++i) {
       if (std::system((box + " >/dev/null").c_str()) != 0) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));

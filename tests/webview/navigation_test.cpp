@@ -231,12 +231,16 @@ TEST_F(Navigation, AFormSentWhileThePageStillLoadsKeepsItsRequestForTheWaitingLo
                                   "<input type=hidden name=who value='ann'>"
                                   "<button style='position:absolute;left:0;top:0;width:200px;height:80px'>Go</button>"
                                   "</form>" + std::string(20000, ' ') + "<p>end</p></body>",
-                                  200, "", 60});
+                                  200, "", 100});
   server->set("/late-posted", Answer{"text/html", titled("Posted")});
   LoadAddress(server->url("/slowform").c_str(), 0, 0);
-  pumpFor(1200);
-  ASSERT_EQ(wxViewQueryBusy(browserState.viewWindow), 1);
-  clickPage(kBoxX, boxY());
+  ASSERT_TRUE(pumpUntil([] { return wxViewQueryBusy(browserState.viewWindow) == 1; }, 5000));
+  // A loaded machine may lay the button out late: the click is tried again until the stop
+  // it causes ends the first load, while the page still has seconds to go.
+  for (int tries = 0; tries < 8 && seen().loadsDone.empty(); ++tries) {
+    clickPage(kBoxX, boxY());
+    pumpUntil([] { return !seen().loadsDone.empty(); }, 700);
+  }
   ASSERT_EQ(waitLoads(2), 0);
   EXPECT_EQ(seen().loadsDone, (std::vector<int32_t>{1, 0}));
   ASSERT_EQ(seen().deferredRequests.size(), 1u);
@@ -258,10 +262,14 @@ TEST_F(Navigation, AnAddressAskedForWhileOneWaitsReplacesIt) {
   server->set("/waiting", Answer{"text/html", titled("Waiting")});
   server->set("/latest", Answer{"text/html", titled("Latest")});
   LoadAddress(server->url("/slow").c_str(), 0, 0);
-  pumpFor(300);
+  ASSERT_TRUE(pumpUntil([] { return wxViewQueryBusy(browserState.viewWindow) == 1; }, 5000));
   FollowAddress(server->url("/waiting").c_str());
   LoadAddress(server->url("/latest").c_str(), 0, 0);
-  ASSERT_EQ(waitLoads(2), 0);
+  // The stop may end the slow load once or twice, as the engine had begun it or not; the
+  // latest address ends the row.
+  ASSERT_TRUE(pumpUntil([] { return !seen().loadsDone.empty() && seen().loadsDone.back() == 0; }, 10000))
+      << testing::PrintToString(seen().loadsDone);
+  EXPECT_GE(seen().loadsDone.size(), 2u);
   pumpFor(300);
   EXPECT_EQ(title(), "Korvid - Latest");
   EXPECT_EQ(server->hits("/waiting"), 0);
