@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -156,6 +157,29 @@ bool replaceFile(const std::string& name, const void* data, size_t size) {
   FileReplacement replacement(name, 0600);
   return replacement.stream() && fwrite(data, 1, size, replacement.stream()) == size &&
          replacement.commit();
+}
+
+bool linkReplacing(const std::string& existing, const std::string& name) {
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  static std::atomic<uint32_t> serial{0};
+  const std::string target = fileBehind(name);
+  const std::string stem = folderOf(target) + "/" + temporaryBase(fileNameOf(target)) + kTemporaryMark +
+                           std::to_string(getpid()) + ".";
+  // A name left by an earlier process of the same id is passed over.
+  for (int tries = 0; tries < 100; ++tries) {
+    std::string temp = stem;
+    for (uint32_t n = serial++, i = 0; i < kTemporarySuffix; ++i, n /= 36) temp += kDigits[n % 36];
+    if (link(existing.c_str(), temp.c_str()) != 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    const bool renamed = rename(temp.c_str(), target.c_str()) == 0;
+    // A rename between two links of one file does nothing, and leaves the temporary one.
+    unlink(temp.c_str());
+    if (renamed) syncFolderOf(target);
+    return renamed;
+  }
+  return false;
 }
 
 void removeStaleTemporaries(const std::string& name) {

@@ -58,6 +58,14 @@ class FileReplacement {
 // file gets 0600.
 bool replaceFile(const std::string& name, const void* data, size_t size);
 
+// Makes name a further name of the file existing, in place of what name was, in one step:
+// a link under a name of name's temporary files, renamed over it. So name is at every
+// moment what it was or existing, and a crash leaves at most a link that
+// removeStaleTemporaries(name) takes away. False, name staying as it was, where the file
+// system has no links or a step failed (a clean-up of another process that took the link
+// away meanwhile included).
+bool linkReplacing(const std::string& existing, const std::string& name);
+
 // Removes the temporary files that replacements of name left when their writer died:
 // a file named as FileReplacement names its own, which nobody locks, and whose writer has
 // ended or, a process id being reused, which is older than an hour. Nothing else is touched.

@@ -215,14 +215,14 @@ bool writeTree(FILE* out) {
 }
 
 // The file about to be replaced stays as QUIKLIST.BAK: a second name for it where the file
-// system has them, else a copy.
+// system has them, else a copy. Either takes the place of the older backup in one step, so
+// that a crash never leaves the QuickList without one.
 void keepPrevious(const std::string& path) {
   const std::string previous = pm::fileBehind(path);
   struct stat st;
   if (stat(previous.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
   const std::string backup = inHome(kBackupName);
-  unlink(backup.c_str());
-  if (link(previous.c_str(), backup.c_str()) == 0) return;
+  if (pm::linkReplacing(previous, backup)) return;
   FILE* in = fopen(previous.c_str(), "rb");
   if (!in) return;
   pm::FileReplacement copy(backup);
@@ -247,6 +247,11 @@ void QuickListLoad() {
   kept.clear();
   fileProtected = false;
   const std::string path = QuickListFilePath();
+  if (!path.empty()) {
+    // What a save killed half-way left beside the file and its backup.
+    pm::removeStaleTemporaries(path);
+    pm::removeStaleTemporaries(inHome(kBackupName));
+  }
   FILE* file = path.empty() ? nullptr : fopen(path.c_str(), "rb");
   if (!file) {
     // A file that is there but cannot be read is not replaced by the next save.

@@ -25,8 +25,6 @@ namespace {
 
 using crashsafety::DataFile;
 
-constexpr int kKills = 300;
-
 // The writer, killed: which saves it reported whole.
 struct WriterRun {
   uint32_t first = 0, last = 0;   // 0: none reported
@@ -81,27 +79,42 @@ WriterRun killWriterOnce(const DataFile& file, const std::string& path, std::mt1
   return run;
 }
 
-// The folder's files other than the data file itself.
-std::vector<std::string> othersIn(const std::string& folder, const std::string& keep) {
+// The folder's files other than the data file and the file its store keeps beside it.
+std::vector<std::string> othersIn(const std::string& folder, const DataFile* file) {
   std::vector<std::string> out;
   if (DIR* d = opendir(folder.c_str())) {
     while (dirent* e = readdir(d)) {
       std::string n = e->d_name;
-      if (n != "." && n != ".." && n != keep) out.push_back(n);
+      if (n == "." || n == "..") continue;
+      if (file && (n == file->fileName || (file->companion && n == file->companion))) continue;
+      out.push_back(n);
     }
     closedir(d);
   }
   return out;
 }
 
-class CrashSafety : public testing::TestWithParam<const char*> {};
+class CrashSafety : public testing::TestWithParam<const char*> {
+ protected:
+  // The data home of a process is chosen once: every data file is saved in this one folder,
+  // emptied after each.
+  static void SetUpTestSuite() {
+    const char* base = getenv("KORVID_HOME");
+    folder = std::string(base && *base ? base : "/tmp") + "/crash-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+  }
+  static void TearDownTestSuite() { rmdir(folder.c_str()); }
+  void TearDown() override {
+    for (const std::string& o : othersIn(folder, nullptr)) unlink((folder + "/" + o).c_str());
+  }
+  static std::string folder;
+};
+
+std::string CrashSafety::folder;
 
 TEST_P(CrashSafety, KilledSavesLeaveTheLastSaveOrTheNextWhole) {
   const DataFile* file = crashsafety::findDataFile(GetParam());
   ASSERT_NE(file, nullptr);
-  const char* base = getenv("KORVID_HOME");
-  std::string folder = std::string(base && *base ? base : "/tmp") + "/crash-XXXXXX";
-  ASSERT_NE(mkdtemp(folder.data()), nullptr);
   const std::string path = folder + "/" + file->fileName;
 
   unsigned seed = std::random_device{}();
@@ -110,13 +123,13 @@ TEST_P(CrashSafety, KilledSavesLeaveTheLastSaveOrTheNextWhole) {
   uint32_t held = 0;   // what the file holds: no file yet
   int duringWrite = 0, leftAfter = 0;
   std::vector<std::string> leftNames;
-  for (int kill = 0; kill < kKills; ++kill) {
+  for (int kill = 0; kill < file->kills; ++kill) {
     WriterRun run = killWriterOnce(*file, path, rng);
     ASSERT_TRUE(run.started) << "the writer made no two saves (kill " << kill << ")";
     // The writer goes on from what the file holds.
     ASSERT_EQ(run.first, held + 1) << "kill " << kill;
     // A file beside the data file now is the killed save's own.
-    if (!othersIn(folder, file->fileName).empty()) ++duringWrite;
+    if (!othersIn(folder, file).empty()) ++duringWrite;
 
     uint32_t now = 0;
     std::string why;
@@ -126,7 +139,7 @@ TEST_P(CrashSafety, KilledSavesLeaveTheLastSaveOrTheNextWhole) {
         << " ended (kill " << kill << ")";
     held = now;
 
-    std::vector<std::string> others = othersIn(folder, file->fileName);
+    std::vector<std::string> others = othersIn(folder, file);
     for (const std::string& o : others)
       ASSERT_EQ(o.find(".bad"), std::string::npos) << "set aside as damaged: " << o;
     // Stale temporary files: the open above, the first since the kill, must have removed
@@ -139,12 +152,10 @@ TEST_P(CrashSafety, KilledSavesLeaveTheLastSaveOrTheNextWhole) {
     }
   }
   // Without kills in the middle of writing the file the test proves nothing.
-  EXPECT_GE(duringWrite, kKills / 30) << "kills that caught the file being written";
+  EXPECT_GE(duringWrite, file->kills / 30) << "kills that caught the file being written";
   EXPECT_EQ(leftAfter, 0) << "NO TEMPORARY FILE SURVIVES THE NEXT OPEN: after " << leftAfter
-                          << " of " << kKills << " kills a file beside " << file->fileName
+                          << " of " << file->kills << " kills a file beside " << file->fileName
                           << " survived the next open, for example " << leftNames.front();
-  for (const std::string& o : othersIn(folder, "")) unlink((folder + "/" + o).c_str());
-  rmdir(folder.c_str());
 }
 
 std::vector<const char*> names() {

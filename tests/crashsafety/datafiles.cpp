@@ -13,6 +13,9 @@
 
 #include "followed/followed.h"
 #include "platform/profile.h"
+#include "platform/window.h"
+#include "quicklist/quicklist.h"
+#include "quicklist/quicklistfile.h"
 #include "settings/datahome.h"
 #include "state/browserstate.h"
 #include "webview/textfield.h"
@@ -80,10 +83,10 @@ bool readProfile(const std::string& path, uint32_t* generation, std::string* why
   return ok;
 }
 
-// The followed links live in the data home, which a process chooses once: the folder of
-// the file must be it. KORVID_HOME is set only for that choice, so that what the process
-// starts later sees it as before.
-bool followedHomeIs(const std::string& path, std::string* why) {
+// The followed links and the QuickList live in the data home, which a process chooses once:
+// the folder of the file must be it. KORVID_HOME is set only for that choice, so that what
+// the process starts later sees it as before.
+bool dataHomeHolds(const std::string& path, const char* fileName, std::string* why) {
   const std::string folder = path.substr(0, path.rfind('/') + 1);
   const char* before = getenv("KORVID_HOME");
   const std::string kept = before ? before : "";
@@ -91,9 +94,9 @@ bool followedHomeIs(const std::string& path, std::string* why) {
   const char* home = DataHomeDirectory();
   if (before) setenv("KORVID_HOME", kept.c_str(), 1);
   else unsetenv("KORVID_HOME");
-  if (home && folder == home && path == folder + "VISITLST.DAT") return true;
-  *why = "the followed links of this process are in " + std::string(home ? home : "no folder") +
-         ", not at " + path;
+  if (home && folder == home && path == folder + fileName) return true;
+  *why = "the data home of this process is " + std::string(home ? home : "no folder") + ", not the folder of " +
+         path;
   return false;
 }
 
@@ -118,7 +121,7 @@ std::vector<Page> followedPages(uint32_t n) {
 // browser records them, then FollowedLinksSave.
 void saveFollowed(const std::string& path, uint32_t first, void (*saved)(uint32_t)) {
   std::string why;
-  if (!followedHomeIs(path, &why)) return;
+  if (!dataHomeHolds(path, "VISITLST.DAT", &why)) return;
   for (uint32_t n = first;; ++n) {
     FollowedLinksReset();
     for (const Page& page : followedPages(n)) {
@@ -134,7 +137,7 @@ void saveFollowed(const std::string& path, uint32_t first, void (*saved)(uint32_
 // Read as start-up reads it; the generation is the one the first title names, and every
 // page of it must be there in its order.
 bool readFollowed(const std::string& path, uint32_t* generation, std::string* why) {
-  if (!followedHomeIs(path, why)) return false;
+  if (!dataHomeHolds(path, "VISITLST.DAT", why)) return false;
   const bool exists = access(path.c_str(), F_OK) == 0;
   FollowedLinksReset();
   if (FollowedLinksRead() != FollowedLinksFile::Read) {
@@ -161,14 +164,176 @@ bool readFollowed(const std::string& path, uint32_t* generation, std::string* wh
   return true;
 }
 
+// The QuickList's tree is a container, which lives in a window: the window layer starts
+// once (the test's program has started it already) and the tree is made in a window of its
+// own that is never shown.
+bool treeReady(std::string* why) {
+  static const bool ready = [] {
+    if (!pm::initialize()) return false;
+    pm::HWND owner = pm::createWindow(pm::HWND_OBJECT, pm::WC_STATIC, "", 0, 0, 0, 300, 400, 0, pm::HWND_TOP, 0);
+    if (!owner) return false;
+    QuickListCreate(owner);
+    return browserState.quickListWindow != 0;
+  }();
+  if (!ready) *why = "the QuickList's tree cannot be made (no display?)";
+  return ready;
+}
+
+// One item of the tree as the file keeps it, depth first.
+struct Record {
+  int32_t depth, kind, visits;
+  std::string title, link, firstVisit, latestVisit;
+  bool operator==(const Record&) const = default;
+};
+
+// Generation n of the QuickList: between 1 and 160 items under the root, folders among the
+// links, nested up to where each item may go; each text of a length of its own. The root's
+// title names the generation, and one item is selected.
+struct QuickListGeneration {
+  std::string rootTitle;
+  std::vector<Record> items;
+  size_t selected;
+};
+QuickListGeneration quickListGeneration(uint32_t n) {
+  QuickListGeneration g{"Generation " + std::to_string(n), {}, 0};
+  uint32_t h = n * 2654435761u;
+  const size_t count = 1 + (h >> 8) % 160;
+  int32_t deepest = 1;   // the deepest level the next item may go to
+  for (size_t i = 0; i < count; ++i) {
+    h = h * 1103515245u + 12345u;
+    Record r;
+    r.depth = 1 + int32_t(h >> 16) % deepest;
+    r.kind = (h >> 4) % 4 == 0 ? QUICKLIST_FOLDER : QUICKLIST_LINK;
+    r.visits = int32_t((h >> 8) % 1000);
+    r.title = "Item " + std::to_string(i) + " of " + std::to_string(n) + " " +
+              std::string((n * 13 + i * 7) % 100, char('a' + (n + i) % 26));
+    r.link = r.kind == QUICKLIST_FOLDER ? "Comment " + std::to_string(i)
+                                        : "http://h" + std::to_string(i) + ".example.org/" + std::to_string(n) +
+                                              "/" + std::string((n + i * 5) % 90, char('A' + i % 26));
+    r.firstVisit = "2023" + std::to_string(10 + n % 3) + std::to_string(10 + i % 19);
+    r.latestVisit = "2024" + std::to_string(10 + i % 3) + std::to_string(10 + n % 19);
+    deepest = r.kind == QUICKLIST_FOLDER ? r.depth + 1 : r.depth;
+    g.items.push_back(r);
+  }
+  g.selected = n % count;
+  return g;
+}
+
+// One save is the tree of a generation made as the QuickList's commands make items, then
+// QuickListSave, which keeps the file it replaces as QUIKLIST.BAK.
+void saveQuickList(const std::string& path, uint32_t first, void (*saved)(uint32_t)) {
+  std::string why;
+  if (!dataHomeHolds(path, "QUIKLIST.DAT", &why) || !treeReady(&why)) return;
+  for (uint32_t n = first;; ++n) {
+    const QuickListGeneration g = quickListGeneration(n);
+    QuickListRemoveAll();
+    QuickListItem* root = QuickListInsertRoot();
+    QuickListFillItem(root, QUICKLIST_FOLDER, g.rootTitle.c_str(), "-----------");
+    QuickListShowItem(root);
+    std::vector<QuickListItem*> level = {root};
+    for (size_t i = 0; i < g.items.size(); ++i) {
+      const Record& r = g.items[i];
+      level.resize(size_t(r.depth));
+      QuickListItem* item = r.kind == QUICKLIST_FOLDER ? QuickListInsertFolder(QUICKLIST_LAST_IN_FOLDER, level.back())
+                                                       : QuickListInsertLink(QUICKLIST_LAST_IN_FOLDER, level.back());
+      if (!item) return;
+      QuickListFillItem(item, r.kind, r.title.c_str(), r.link.c_str());
+      CopyToField(item->firstVisit, r.firstVisit.c_str());
+      CopyToField(item->latestVisit, r.latestVisit.c_str());
+      item->visits = r.visits;
+      QuickListShowItem(item);
+      if (i == g.selected) QuickListSelect(item);
+      if (r.kind == QUICKLIST_FOLDER) level.push_back(item);
+    }
+    if (!QuickListSave()) return;
+    saved(n);
+  }
+}
+
+void recordsOf(QuickListItem* folder, int32_t depth, std::vector<Record>* out, QuickListItem* selected,
+               size_t* selectedAt) {
+  for (QuickListItem* i = QuickListFirstChild(folder); i; i = QuickListNextSibling(i)) {
+    if (i == selected) *selectedAt = out->size();
+    out->push_back({depth, i->kind, i->visits, i->title, i->link, i->firstVisit, i->latestVisit});
+    if (i->kind == QUICKLIST_FOLDER) recordsOf(i, depth + 1, out, selected, selectedAt);
+  }
+}
+
+// The file at path read as start-up reads it: 0 for no file (the default root), else the
+// generation the root's title names, every item of it there in its place.
+bool readQuickListAt(const std::string& path, uint32_t* generation, std::string* why) {
+  *generation = 0;
+  FILE* file = fopen(path.c_str(), "rb");
+  char version[8] = "";
+  // Another version would be set aside with a message that no one here answers.
+  const bool versioned = file && fgets(version, sizeof version, file) && strcmp(version, "104\r\n") == 0;
+  if (file) fclose(file);
+  if (file && !versioned) {
+    *why = path + " does not begin with the version line";
+    return false;
+  }
+  QuickListRemoveAll();
+  QuickListLoad();
+  QuickListItem* root = QuickListFirstTopLevel();
+  if (!root || QuickListNextSibling(root)) {
+    *why = path + " gives no tree of one root";
+    return false;
+  }
+  if (!file) {
+    if (strcmp(root->title, "Korvid QuickList") == 0 && !QuickListFirstChild(root)) return true;
+    *why = "without a file the tree is not the default root";
+    return false;
+  }
+  if (sscanf(root->title, "Generation %u", generation) != 1 || *generation == 0) {
+    *why = path + ": the root names no generation: " + root->title;
+    return false;
+  }
+  const QuickListGeneration want = quickListGeneration(*generation);
+  std::vector<Record> read;
+  size_t selectedAt = SIZE_MAX;
+  recordsOf(root, 1, &read, QuickListSelectedItem(), &selectedAt);
+  if (read != want.items || selectedAt != want.selected) {
+    *why = path + ": the items are not those of generation " + std::to_string(*generation) + " (" +
+           std::to_string(read.size()) + " items read)";
+    return false;
+  }
+  return true;
+}
+
+// QUIKLIST.DAT, and QUIKLIST.BAK as the user gets it back: put in the place of the file.
+// Once the file has had a generation before the one it holds, the backup holds that one
+// whole, or, killed before the file was replaced, the same as the file.
+bool readQuickList(const std::string& path, uint32_t* generation, std::string* why) {
+  if (!dataHomeHolds(path, "QUIKLIST.DAT", why) || !treeReady(why)) return false;
+  if (!readQuickListAt(path, generation, why)) return false;
+  const std::string backup = path.substr(0, path.rfind('/') + 1) + "QUIKLIST.BAK";
+  if (access(backup.c_str(), F_OK) != 0) {
+    if (*generation < 2) return true;
+    *why = "no QUIKLIST.BAK beside generation " + std::to_string(*generation);
+    return false;
+  }
+  const std::string held = path + ".held";
+  uint32_t kept = 0;
+  bool ok = rename(path.c_str(), held.c_str()) == 0 && link(backup.c_str(), path.c_str()) == 0;
+  ok = ok && readQuickListAt(path, &kept, why);
+  // The backup may be a second name of the file itself, which a rename would leave as it is.
+  if (unlink(path.c_str()) != 0 || rename(held.c_str(), path.c_str()) != 0) {
+    *why = "the file could not be put back after its backup was read";
+    return false;
+  }
+  if (ok && (kept + 1 == *generation || kept == *generation)) return true;
+  if (ok) *why = "QUIKLIST.BAK holds generation " + std::to_string(kept) + " beside " + std::to_string(*generation);
+  return false;
+}
+
 }  // namespace
 
-// Each data file the browser saves. QUIKLIST.DAT, saved with its .BAK beside it, joins
-// here with the QuickList store.
+// Each data file the browser saves.
 const std::vector<DataFile>& dataFiles() {
   static const std::vector<DataFile> files = {
-      {"profile", "KORVID.INI", saveProfile, readProfile},
-      {"followed", "VISITLST.DAT", saveFollowed, readFollowed},
+      {"profile", "KORVID.INI", nullptr, 300, saveProfile, readProfile},
+      {"followed", "VISITLST.DAT", nullptr, 300, saveFollowed, readFollowed},
+      {"quicklist", "QUIKLIST.DAT", "QUIKLIST.BAK", 40, saveQuickList, readQuickList},
   };
   return files;
 }

@@ -11,6 +11,10 @@ namespace crashsafety {
 struct DataFile {
   const char* name;       // how the test and the writer name it
   const char* fileName;   // the file in its folder
+  const char* companion;  // a file that the store keeps beside it (nullptr: none)
+  // How often its writer is killed: a writer that starts the window layer takes longer to
+  // start, and is killed less often.
+  int kills;
   // Saves generations first, first + 1, ... until the process is killed, through the
   // store's own code, calling saved(n) once generation n is whole on disk. Returns only
   // when a save fails.

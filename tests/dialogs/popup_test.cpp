@@ -13,6 +13,7 @@
 #include "platform/queue.h"
 #include "engine/wxview.h"
 #include "platform/window.h"
+#include "quicklist/quicklist.h"
 #include "settings/settings.h"
 #include "state/browserstate.h"
 #include "support/boxes.h"
@@ -173,6 +174,31 @@ TEST_F(Popups, TheQuickListPopupOpensOverTheTree) {
   choose("Hide Quicklist");
   EXPECT_TRUE(pumpUntil([] { return browserState.quickListShown == 0; }));
   EXPECT_TRUE(pumpUntil([&] { return PopupMenusAlive() == before; }));
+}
+
+// The QuickList's popup offers Paste only once its Copy has put an item in the buffer.
+TEST_F(Popups, TheQuickListPopupsPasteWaitsForACopiedItem) {
+  writeFile(file("a.html"), Page("A"));
+  ASSERT_TRUE(start({fileUrl("a.html")}));
+  ASSERT_TRUE(waitForPage(fileUrl("a.html")));
+  QuickListSelect(QuickListFirstTopLevel());
+  QuickListItem* link = QuickListAddLink("Copied link", "http://copied.example/");
+  ASSERT_NE(link, nullptr);
+  QuickListCopyBuffer.kind = QUICKLIST_EMPTY;
+  auto popup = [link] {
+    QuickListSelect(link);
+    EXPECT_TRUE(User().pointerTo(browserState.quickListListWindow, 30, 30).press(3).release(3).run());
+    EXPECT_TRUE(pumpUntil([] { return !ShownPopup().empty(); }));
+    return ShownPopup();
+  };
+  auto items = popup();
+  EXPECT_FALSE(ItemEnabled(items, "Paste")) << "nothing copied yet";
+  EXPECT_TRUE(ItemEnabled(items, "Copy"));
+  choose("Copy");
+  ASSERT_EQ(QuickListCopyBuffer.kind, QUICKLIST_LINK) << "the popup's Copy copied nothing";
+  items = popup();
+  EXPECT_TRUE(ItemEnabled(items, "Paste"));
+  closePopup();
 }
 
 TEST_F(Popups, BackwardIsOffOnTheFirstPageAndForwardOnTheLast) {

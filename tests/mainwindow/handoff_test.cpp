@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -20,7 +21,9 @@
 #include "platform/queue.h"
 #include "platform/window.h"
 #include "state/browserstate.h"
+#include "startup/startup.h"
 #include "support/boxes.h"
+#include "support/hostiletexts.h"
 #include "webview/navigation.h"
 
 namespace mwtest {
@@ -154,6 +157,32 @@ TEST_F(HandOffTest, AHandOffIsAnsweredWhileAModalBoxIsOpen) {
   EXPECT_TRUE(closed);
   EXPECT_EQ(watch.status, 0);
   EXPECT_EQ(browserState.currentUrl, page());
+}
+
+// Hostile addresses handed over with -A, started in a folder of their own: each is put into
+// the block as exactly the address the second start made of it (cut to the block's text),
+// the window here takes it as an address, and nothing is run: no file appears that a shell
+// or a program started on it would have made.
+TEST_F(HandOffTest, HostileAddressesArriveAsTheyAreAndAreNeverRun) {
+  namespace fs = std::filesystem;
+  startRegistered();
+  const std::string root = folder + "/hostile";
+  fs::create_directory(root);
+  const fs::path before = fs::current_path();
+  fs::current_path(root);
+  testsupport::Boxes boxes;
+  for (const std::string& text : testsupport::hostileTexts(root)) {
+    SCOPED_TRACE(testing::PrintToString(text));
+    Program second({"-A", "--", text}, false, root);
+    ASSERT_EQ(second.exitStatus(10000), 0) << "the address was not taken";
+    const std::string sent = DocumentAddress(text).substr(0, HANDOFF_TEXT_SIZE - 1);
+    char received[HANDOFF_TEXT_SIZE] = "";
+    EXPECT_NE(XuShareGet(HANDOFF_BLOCK, received, sizeof received), 0u);
+    EXPECT_EQ(std::string(received), sent);
+    EXPECT_TRUE(fs::is_empty(root));
+  }
+  fs::current_path(before);
+  EXPECT_TRUE(pm::isWindow(browserState.frameWindow));
 }
 
 // A process of another user that reaches the message port (it keeps root's access to the

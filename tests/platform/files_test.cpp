@@ -1,5 +1,6 @@
 // Replacements of whole files: nothing under the name until commit, the new file's and
-// the replaced file's permissions, and nothing left behind by a replacement given up.
+// the replaced file's permissions, and nothing left behind by a replacement given up; a
+// name given to a file in place of another, with nothing left beside it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -75,6 +76,25 @@ TEST_F(Files, ReplacementGivenUpLeavesTheOldFile) {
     EXPECT_FALSE(r.commit()) << target;
   }
   EXPECT_TRUE(fs::is_empty(dir + "/sub"));
+}
+
+// The name leads to the other file at once; given again while it already does (the two
+// names are then links of one file, where a rename does nothing), nothing is left either.
+TEST_F(Files, ALinkTakesThePlaceOfTheNameAndLeavesNothingBeside) {
+  const std::string file = dir + "/file", name = dir + "/name";
+  std::ofstream(file) << "new";
+  std::ofstream(name) << "old";
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_TRUE(pm::linkReplacing(file, name)) << round;
+    EXPECT_EQ(contents(name), "new");
+    EXPECT_TRUE(fs::equivalent(file, name));
+    EXPECT_EQ(entries(), 2u) << round;
+  }
+  // Without the file the name stays as it was.
+  fs::remove(file);
+  EXPECT_FALSE(pm::linkReplacing(file, name));
+  EXPECT_EQ(contents(name), "new");
+  EXPECT_EQ(entries(), 1u);
 }
 
 }  // namespace
