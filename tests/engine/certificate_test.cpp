@@ -205,9 +205,11 @@ TEST_F(EngineCertificate, GoingBackShowsThePageBefore) {
   ASSERT_EQ(load(server->url("/before")), 0);
   TestServer https(good.tls);
   https.set("/", Answer{"text/html", "<title>secret</title>"});
-  // Refused twice in a row: going back still leads to the page before both.
+  // Refused twice in a row, the second time as a reload of the refusal page: going back
+  // still leads to the page before both.
   expectRefused(https.url("/"));
-  expectRefused(https.url("/"));
+  ASSERT_EQ(load(https.url("/"), 1), -1);
+  EXPECT_EQ(count(WXM_ERROR), 0);
   answer("back");
   std::string url;
   ASSERT_EQ(followPending(&url), 0);
