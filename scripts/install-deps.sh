@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
-  libgtk-3-dev libwebkit2gtk-4.1-dev libcups2-dev libsoup-3.0-dev libxml2-dev libcurl4-openssl-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev libcups2-dev libsoup-3.0-dev libxml2-dev libcurl4-openssl-dev libgnutls28-dev
   python3-aiosmtpd
   xvfb xauth x11-utils xdotool openbox weston libxfixes-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev

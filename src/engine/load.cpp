@@ -86,6 +86,14 @@ void refusalBodyCb(GObject* source, GAsyncResult* res, gpointer data) {
 
 void finishedCb(View* v) {
   if (!v->loading || v->diverted) return;
+  // The refused load has ended, and our page about it comes next; the browser's load ends
+  // with that page, failed, and the page tells why.
+  if (v->refusal.state == Refusal::Asked) return;
+  if (v->refusal.state == Refusal::Showing) {
+    v->refusal.state = Refusal::Shown;
+    endLoad(v, v->outcome == 1 ? 1 : -1, "");
+    return;
+  }
   if (v->outcome != 0) {
     endLoad(v, v->outcome, v->outcome == -1 ? v->failure : "");
     return;
@@ -117,6 +125,10 @@ void loadChangedCb(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
       if (v->loading && uri) v->expected = normalizeUrl(uri);
       break;
     case WEBKIT_LOAD_COMMITTED:
+      if (v->refusal.state != Refusal::Showing) {
+        dropRefusal(v);
+        v->shownPage = uri ? uri : "";
+      }
       v->pageSerial++;
       v->title.clear();
       v->links.clear();
@@ -193,12 +205,6 @@ void resourceStartedCb(WebKitWebView* web, WebKitWebResource* resource, WebKitUR
 
 // ---- Navigation held for the browser ----
 
-void keepPending(View* v, WebKitPolicyDecision* decision, const std::string& uri, int32_t method) {
-  dropPending(v);
-  v->pending = Pending{decision, uri, method, v->nextPendingId++};
-  notifyOwner(v, WXM_FOLLOWPENDING, -1);
-}
-
 struct FrameProbe {
   HWND hwnd;
   WebKitPolicyDecision* decision;
@@ -262,6 +268,11 @@ gboolean navigationDecision(View* v, WebKitPolicyDecision* decision, bool newWin
   }
   if (webkit_navigation_action_is_redirect(action)) return FALSE;
   if (v->loading && v->mainAllowed && normalizeUrl(uri) == v->expected) return FALSE;
+  if (answersRefusal(uri)) {
+    webkit_policy_decision_ignore(decision);
+    answerRefusal(v, uri);
+    return TRUE;
+  }
   if (!link && type != WEBKIT_NAVIGATION_TYPE_FORM_SUBMITTED && type != WEBKIT_NAVIGATION_TYPE_FORM_RESUBMITTED)
     return FALSE;   // scripts and refreshes of the main frame are caught at their response
   const char* method = webkit_uri_request_get_http_method(request);
@@ -679,6 +690,8 @@ void connectLoadSignals(View* v) {
 
 void beginLoad(View* v, const std::string& url) {
   if (v->loading) endLoad(v, 1, "");   // a new load replaces the one under way
+  // A refusal page shown stays until the new page replaces it; one still to come goes.
+  if (v->refusal.state != Refusal::Shown) dropRefusal(v);
   v->loading = true;
   v->loadSerial++;
   v->started = false;
@@ -698,6 +711,7 @@ void beginLoad(View* v, const std::string& url) {
 
 void endLoad(View* v, int32_t result, const std::string& error) {
   if (!v->loading) return;
+  if (v->refusal.state == Refusal::Asked) dropRefusal(v);   // stopped before its page came
   v->loading = false;
   v->mainAllowed = false;
   v->diverted = false;
@@ -730,6 +744,12 @@ void dropPending(View* v) {
     g_object_unref(v->pending.decision);
   }
   v->pending = Pending{};
+}
+
+void keepPending(View* v, WebKitPolicyDecision* decision, const std::string& uri, int32_t method) {
+  dropPending(v);
+  v->pending = Pending{decision, uri, method, v->nextPendingId++};
+  notifyOwner(v, WXM_FOLLOWPENDING, -1);
 }
 
 void askDownload(View* v) {

@@ -193,6 +193,7 @@ void viewDestroy(View* v) {
   if (!v->web) return;
   gpointer data = dataOf(v->hwnd);
   dropPending(v);
+  dropRefusal(v);
   if (v->heldResponse) {
     webkit_policy_decision_ignore(v->heldResponse);
     g_clear_object(&v->heldResponse);
@@ -241,6 +242,9 @@ pm::MRESULT viewProc(HWND hwnd, uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp2) {
     }
     case WXM_ASKDOWNLOAD:
       askDownload(v);
+      return 0;
+    case WXM_SHOWREFUSAL:
+      showRefusal(v, static_cast<uint32_t>(mp1));
       return 0;
     case pm::WM_DESTROY:
       viewDestroy(v);
@@ -345,6 +349,7 @@ WebKitWebView* webOf(View* v) {
   gtk_widget_show(GTK_WIDGET(v->web));
   connectInputSignals(v);
   connectLoadSignals(v);
+  connectCertificateSignals(v);
   connectFindSignals(v);
   applyOptions(v);
   return v->web;

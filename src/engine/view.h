@@ -21,6 +21,7 @@ using pm::HWND;
 constexpr uint32_t WXM_ENDLOAD = pm::WM_USER + 0x7F0;      // mp2 = EndNote*, owned
 constexpr uint32_t WXM_ASKDOWNLOAD = pm::WM_USER + 0x7F1;
 constexpr uint32_t WXM_MAILDONE = pm::WM_USER + 0x7F2;     // mp2 = EndNote*, owned
+constexpr uint32_t WXM_SHOWREFUSAL = pm::WM_USER + 0x7F3;  // mp1 = the load refused
 struct EndNote {
   uint32_t load;         // the load it ends; a later load makes it void
   int32_t result;
@@ -40,6 +41,19 @@ struct Pending {
   int32_t method = 0;
   uint32_t id = 0;
   bool taken = false;                         // the browser has its request record
+};
+
+// A load refused for its certificate, from the refusal until another page is shown.
+struct Refusal {
+  // Asked: the refused load is ending; Showing: our page about it loads; Shown: it is the page.
+  enum State { None, Asked, Showing, Shown } state = None;
+  std::string uri;                            // the refused address, which our page stands at
+  std::string host;
+  std::string back;                           // the page shown before, empty when none
+  std::string token;                          // the secret of the page's answers
+  GTlsCertificate* certificate = nullptr;     // referenced
+  GTlsCertificateFlags errors{};
+  uint32_t load = 0;
 };
 
 struct Viewer {
@@ -78,6 +92,8 @@ struct View : pm::detail::Extension {
 
   Pending pending;
   uint32_t nextPendingId = 1;
+  Refusal refusal;
+  std::string shownPage;              // the address of the last page shown that is not a refusal's
   std::deque<DownloadJob> downloadJobs;  // for the downloads about to start
   std::vector<WebKitDownload*> saves;    // saves of other addresses under way, referenced
   WebKitDownload* hereDownload = nullptr; // the user's download into the current directory
@@ -165,6 +181,9 @@ void endLoadLater(View* v, int32_t result, const std::string& error);
 void askDownload(View* v);
 void sendProgress(View* v);
 void dropPending(View* v);
+// Makes the navigation the page started pending for the browser and tells it so; without a
+// decision the browser's load of it loads the address afresh.
+void keepPending(View* v, WebKitPolicyDecision* decision, const std::string& uri, int32_t method);
 // Starts a download into the file; its end comes as WXM_LOADDONE.
 bool saveByDownload(View* v, const std::string& url, const std::string& file);
 // output.cpp
@@ -179,6 +198,15 @@ void connectFindSignals(View* v);
 // Script arguments x, y (viewport coordinates) → the address of the link there, or "";
 // it looks into the frames of the page's origin.
 extern const char* const kLinkAtScript;
+// certificate.cpp
+void connectCertificateSignals(View* v);
+// WXM_SHOWREFUSAL: our page about the refusal replaces WebKit's end of the load.
+void showRefusal(View* v, uint32_t load);
+void dropRefusal(View* v);
+// Whether a navigation of the page is an answer of the refusal page; answerRefusal acts on
+// it when it carries the secret of the refusal page shown.
+bool answersRefusal(const std::string& uri);
+void answerRefusal(View* v, const std::string& uri);
 // anim.cpp
 void sendAnimation(View* v);
 // mail.cpp

@@ -177,6 +177,9 @@ int32_t wxViewQueryLinkRequestLen(pm::HWND view, const WXLinkRef* link);   // 0 
 // plain character that would not fit whole.
 int32_t wxViewQueryURL(pm::HWND view, char* buffer, uint32_t size);
 int32_t wxViewQueryTitle(pm::HWND view, char* buffer, uint32_t size);
+// 1 when the page shown came over TLS, its certificate trusted or accepted for its host;
+// 0 for any other page, the page about a refused certificate included.
+int32_t wxViewQueryTLS(pm::HWND view);
 // Links to the address take the visited colour in every page shown from now on.
 int32_t wxViewSetVisited(pm::HWND view, const char* url, int32_t visited);
 // Slots: 0 over the page, 1 while loading, 2 over a link, 3 kept; nullptr = WebKit's own.

@@ -63,6 +63,7 @@ pm::MRESULT onCreate() {
   state.foundAppletOrObject = state.foundFrameset = state.foundScript = 0;
   state.animationSize = 0;
   state.loadProgress = -1;
+  state.pageOverTls = 0;
   state.findWrap = state.findForward = 1;
   state.documentEvent.reset();
   return 0;
@@ -129,6 +130,7 @@ pm::MRESULT onLoadDone(pm::HWND hwnd, pm::MPARAM mp1, pm::MPARAM mp2) {
   const int32_t result = int32_t(mp2);
   if (state.useAnimation == 1) XuControlWindowStop(&state.animation);
   state.loadProgress = -1;
+  state.pageOverTls = wxViewQueryTLS(state.viewWindow) == 1 ? 1 : 0;
   LayoutMainWindow();
   if (result == LOAD_COMPLETED || result == LOAD_STOPPED) {
     loadAlarm(result == LOAD_COMPLETED ? pm::WA_NOTE : pm::WA_WARNING);

@@ -89,7 +89,7 @@ void PaintPageStatus() {
   pm::fillRect(hps, pm::RECTL{0, 0, w, h}, pm::CLR_PALEGRAY);
   const int32_t progress = browserState.loadProgress;
   if (progress == -1) {
-    drawState(hps, " Page done.", pm::CLR_BLACK, w, h);
+    drawState(hps, browserState.pageOverTls == 1 ? " Page done, over TLS." : " Page done.", pm::CLR_BLACK, w, h);
     return;
   }
   if (browserState.downloadUnderway == 1) {

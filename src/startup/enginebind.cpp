@@ -95,6 +95,7 @@ ENGINE_ENTRY(int32_t, wxViewQueryURL, (pm::HWND view, char* buffer, uint32_t siz
              (view, buffer, size))
 ENGINE_ENTRY(int32_t, wxViewQueryTitle, (pm::HWND view, char* buffer, uint32_t size),
              (view, buffer, size))
+ENGINE_ENTRY(int32_t, wxViewQueryTLS, (pm::HWND view), (view))
 ENGINE_ENTRY(int32_t, wxViewSetVisited, (pm::HWND view, const char* url, int32_t visited),
              (view, url, visited))
 ENGINE_ENTRY(int32_t, wxViewSetPointer, (pm::HWND view, int32_t slot, pm::HPOINTER pointer),

@@ -77,6 +77,7 @@ struct BrowserState {
   int32_t downloadStart, downloadShownSecond;
   int32_t suppressEngineMessage;
   int32_t loadProgress;
+  int32_t pageOverTls;   // 1 while the page shown came over TLS
   int32_t threadProgress[8];
   char statusText[256];
   int32_t tagCheckPending, tagScanRunning;

@@ -32,14 +32,15 @@ void goneCb(SoupServerMessage*, gpointer data) { static_cast<Trickle*>(data)->go
 
 }  // namespace
 
-TestServer::TestServer() {
-  server_ = soup_server_new(nullptr, nullptr);
+TestServer::TestServer(GTlsCertificate* certificate) {
+  server_ = soup_server_new("tls-certificate", certificate, nullptr);
   soup_server_add_handler(server_, nullptr, handle, this, nullptr);
   GInetAddress* lo = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
   GSocketAddress* sa = g_inet_socket_address_new(lo, 0);
-  soup_server_listen(server_, sa, SoupServerListenOptions(0), nullptr);
+  soup_server_listen(server_, sa, certificate ? SOUP_SERVER_LISTEN_HTTPS : SoupServerListenOptions(0), nullptr);
   GSList* uris = soup_server_get_uris(server_);
-  base_ = "http://127.0.0.1:" + std::to_string(g_uri_get_port(static_cast<GUri*>(uris->data)));
+  port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
+  base_ = std::string(certificate ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_);
   g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
   g_object_unref(sa);
   g_object_unref(lo);

@@ -1,6 +1,6 @@
 // A small HTTP server on 127.0.0.1 for the tests that load pages: fixed answers by path,
 // slow answers sent in pieces, answers cut short, and a count of the requests each path
-// received.
+// received; over HTTPS with the certificate given.
 #pragma once
 #include <libsoup/soup.h>
 
@@ -25,7 +25,9 @@ struct Answer {
 
 class TestServer {
  public:
-  TestServer();
+  // certificate: HTTPS with it (and its key), else plain HTTP.
+  explicit TestServer(GTlsCertificate* certificate = nullptr);
+  int port() const { return port_; }
   ~TestServer();
   std::string url(const std::string& path) const { return base_ + path; }
   void set(const std::string& path, Answer a) { answers_[path] = std::move(a); }
@@ -39,6 +41,7 @@ class TestServer {
   SoupServer* server_ = nullptr;
   std::vector<GIOStream*> held_;   // connections of answers that stall
   std::string base_;
+  int port_ = 0;
   std::map<std::string, Answer> answers_;
   std::map<std::string, int> hits_;
   std::map<std::string, std::pair<std::string, std::string>> last_;

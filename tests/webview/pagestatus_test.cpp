@@ -109,6 +109,20 @@ TEST_F(PageStatus, BarsAndTextsUseTheWholeFieldWithoutTheMarks) {
   EXPECT_TRUE(f.any(pm::RECTL{0, 0, f.w / 3, f.h}, pm::CLR_BLACK));
   EXPECT_FALSE(f.any(pm::RECTL{0, 0, f.w, f.h}, red));
   EXPECT_FALSE(f.any(pm::RECTL{0, 0, f.w, f.h}, blue));
+
+  // A page that came over TLS says so after the same words, in the same black.
+  auto textEnd = [](const Field& field) {
+    int32_t end = 0;
+    for (int32_t x = 0; x < field.w; ++x)
+      if (field.any(pm::RECTL{x, 0, x + 1, field.h}, pm::CLR_BLACK)) end = x;
+    return end;
+  };
+  const int32_t plainEnd = textEnd(f);
+  s.pageOverTls = 1;
+  Field tls = paint();
+  s.pageOverTls = 0;
+  EXPECT_GT(textEnd(tls), plainEnd + 10);
+  EXPECT_FALSE(tls.any(pm::RECTL{0, 0, tls.w, tls.h}, blue));
 }
 
 TEST_F(PageStatus, MarksStandRightToLeftAndTheBarsKeepLeftOfThem) {
