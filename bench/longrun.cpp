@@ -179,6 +179,23 @@ struct Server {
 
 // ---- The browser's windows, as the display shows them.
 
+// Whether the process is root or was started by it, also through a program that runs it
+// (a profiler).
+bool startedBy(long pid, long root) {
+  for (int depth = 0; pid > 1 && depth < 4; ++depth) {
+    if (pid == root) return true;
+    FILE* status = fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    if (!status) return false;
+    long parent = 0;
+    char line[256];
+    while (fgets(line, sizeof line, status))
+      if (sscanf(line, "PPid: %ld", &parent) == 1) break;
+    fclose(status);
+    pid = parent;
+  }
+  return false;
+}
+
 int ignoreXError(Display*, XErrorEvent*) { return 0; }
 
 struct Screen {
@@ -230,7 +247,7 @@ struct Screen {
     for (unsigned int i = 0; i < count; ++i) {
       XWindowAttributes a;
       if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || a.override_redirect) continue;
-      if (pidOf(children[i]) == pid) out.emplace_back(children[i], nameOf(children[i]));
+      if (startedBy(pidOf(children[i]), pid)) out.emplace_back(children[i], nameOf(children[i]));
     }
     if (children) XFree(children);
     return out;
