@@ -4,7 +4,6 @@
 // process (MiB and name) on standard error.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <dirent.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,11 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <map>
-#include <sstream>
-#include <string>
-#include <vector>
+
+#include "proctree.h"
 
 namespace {
 
@@ -26,43 +22,6 @@ unsigned long pixelAt(Display* d, Window root, int x, int y) {
   unsigned long p = XGetPixel(img, 0, 0) & 0xFFFFFF;
   XDestroyImage(img);
   return p;
-}
-
-struct Process {
-  int parent = 0;
-  long rssKiB = 0;
-  std::string name;
-};
-
-std::map<int, Process> processes() {
-  std::map<int, Process> all;
-  DIR* proc = opendir("/proc");
-  while (dirent* e = proc ? readdir(proc) : nullptr) {
-    int pid = atoi(e->d_name);
-    if (pid <= 0) continue;
-    std::ifstream status("/proc/" + std::string(e->d_name) + "/status");
-    Process p;
-    for (std::string line; std::getline(status, line);) {
-      std::istringstream in(line);
-      std::string key;
-      in >> key;
-      if (key == "Name:") in >> p.name;
-      if (key == "PPid:") in >> p.parent;
-      if (key == "VmRSS:") in >> p.rssKiB;
-    }
-    all[pid] = p;
-  }
-  if (proc) closedir(proc);
-  return all;
-}
-
-// The process and everything it started, and what they started.
-std::vector<int> tree(const std::map<int, Process>& all, int root) {
-  std::vector<int> out{root};
-  for (size_t i = 0; i < out.size(); ++i)
-    for (const auto& [pid, p] : all)
-      if (p.parent == out[i]) out.push_back(pid);
-  return out;
 }
 
 }  // namespace
@@ -89,10 +48,9 @@ int main(int argc, char** argv) {
   }
   if (shown) usleep(useconds_t(settle) * 1000);
   long total = 0;
-  std::map<int, Process> all = processes();
-  for (int p : tree(all, pid)) {
-    total += all[p].rssKiB;
-    std::fprintf(stderr, "  %7.1f MiB %s\n", all[p].rssKiB / 1024.0, all[p].name.c_str());
+  for (const TreeProcess& p : processTree(pid)) {
+    total += p.rssKiB;
+    std::fprintf(stderr, "  %7.1f MiB %s\n", p.rssKiB / 1024.0, p.name.c_str());
   }
   kill(pid, SIGTERM);
   for (int i = 0; i < 100 && waitpid(pid, nullptr, WNOHANG) == 0; ++i) usleep(10000);

@@ -98,3 +98,7 @@ awk -v h="$h" 'BEGIN { printf "hand-off = %.1f ms (goal: at most 100 ms)\n", h }
 
 echo "== engine: text search, a step and the search from the top on 500 and 5,000 matches"
 "$build/bench/engine_find"
+
+echo "== browser: one process through ${LONGRUN_LOADS:-10000} page loads from a local server, the growth of its tree's resident memory after the first 500 (goal: at most 20 MB)"
+# LONGRUN_LOADS=200 makes a quick try of it.
+bash "$here/../tests/support/with-private-shm.sh" "$build/bench/longrun" "${LONGRUN_LOADS:-10000}" "$build/korvid"

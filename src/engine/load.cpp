@@ -61,9 +61,8 @@ void settle(View* v) {
   g_variant_builder_add(&args, "{sv}", "x", g_variant_new_int32(v->scrollX));
   g_variant_builder_add(&args, "{sv}", "y", g_variant_new_int32(v->scrollY));
   v->restoreScroll = false;
-  webkit_web_view_call_async_javascript_function(
-      v->web, "if (restore) window.scrollTo(x, y); return document.title;", -1, g_variant_builder_end(&args),
-      "korvid", nullptr, nullptr, settledCb, new Settling{v->hwnd, v->loadSerial});
+  callFunction(v->web, "if (restore) window.scrollTo(x, y); return document.title;", g_variant_builder_end(&args),
+               settledCb, new Settling{v->hwnd, v->loadSerial});
 }
 
 // A refusal whose page WebKit shows is a page like any other; one with an empty body
@@ -284,8 +283,7 @@ gboolean navigationDecision(View* v, WebKitPolicyDecision* decision, bool newWin
   g_variant_builder_add(&args, "{sv}", "x", g_variant_new_int32(button > 0 ? static_cast<int>(v->pressX) : -1));
   g_variant_builder_add(&args, "{sv}", "y", g_variant_new_int32(static_cast<int>(v->pressY)));
   g_variant_builder_add(&args, "{sv}", "form", g_variant_new_int32(link ? 0 : 1));
-  webkit_web_view_call_async_javascript_function(v->web, kFrameProbe, -1, g_variant_builder_end(&args),
-                                                 "korvid", nullptr, nullptr, frameProbeCb, probe);
+  callFunction(v->web, kFrameProbe, g_variant_builder_end(&args), frameProbeCb, probe);
   return TRUE;
 }
 
@@ -823,8 +821,7 @@ void moveWithinPage(View* v, const std::string& address, const std::string& show
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&args, "{sv}", "f", g_variant_new_string(place.c_str()));
-  webkit_web_view_call_async_javascript_function(v->web, kShowPlace, -1, g_variant_builder_end(&args), "korvid",
-                                                 nullptr, nullptr, nullptr, nullptr);
+  callFunction(v->web, kShowPlace, g_variant_builder_end(&args), nullptr, nullptr);
 }
 
 void loadAddress(View* v, const std::string& address, bool reload) {

@@ -248,9 +248,7 @@ extern "C" int32_t wxViewSetVisited(HWND view, const char* url, int32_t visited)
     GVariantBuilder args;
     g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
     g_variant_builder_add(&args, "{sv}", "u", g_variant_new_string(u.c_str()));
-    webkit_web_view_call_async_javascript_function(v->web, "window.korvidVisited && korvidVisited(u);", -1,
-                                                   g_variant_builder_end(&args), "korvid", nullptr, nullptr,
-                                                   nullptr, nullptr);
+    callFunction(v->web, "window.korvidVisited && korvidVisited(u);", g_variant_builder_end(&args), nullptr, nullptr);
   }
   return 0;
 }

@@ -52,8 +52,7 @@ gboolean buttonPressCb(GtkWidget*, GdkEventButton* ev, gpointer data) {
   g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&args, "{sv}", "x", g_variant_new_int32(static_cast<int>(ev->x)));
   g_variant_builder_add(&args, "{sv}", "y", g_variant_new_int32(static_cast<int>(ev->y)));
-  webkit_web_view_call_async_javascript_function(v->web, kLinkAtScript, -1, g_variant_builder_end(&args), kScriptWorld,
-                                                 nullptr, nullptr, pressLinkCb, new PressProbe{v->hwnd, ++v->presses});
+  callFunction(v->web, kLinkAtScript, g_variant_builder_end(&args), pressLinkCb, new PressProbe{v->hwnd, ++v->presses});
   return FALSE;
 }
 
@@ -434,6 +433,14 @@ intptr_t keepMessage(View* v, const std::string& text) {
   return v->nextMessage++;
 }
 
+void callFunction(WebKitWebView* web, const char* body, GVariant* args, GAsyncReadyCallback done, gpointer data) {
+  // WebKit reads the arguments without taking them: a floating reference handed over as it
+  // is would never be released, and each call would keep its arguments for good.
+  GVariant* held = args ? g_variant_ref_sink(args) : nullptr;
+  webkit_web_view_call_async_javascript_function(web, body, -1, held, kScriptWorld, nullptr, nullptr, done, data);
+  if (held) g_variant_unref(held);
+}
+
 std::optional<std::string> runScript(View* v, const char* body, GVariant* args) {
   HWND hwnd = v->hwnd;
   WebKitWebView* web = webOf(v);
@@ -442,8 +449,7 @@ std::optional<std::string> runScript(View* v, const char* body, GVariant* args) 
     return std::nullopt;
   }
   auto* wait = new ScriptWait;
-  webkit_web_view_call_async_javascript_function(web, body, -1, args, kScriptWorld, nullptr, nullptr,
-                                                 scriptDoneCb, wait);
+  callFunction(web, body, args, scriptDoneCb, wait);
   bool late = false;
   guint timer = g_timeout_add(kScriptTimeoutMs, wakeCb, &late);
   while (!wait->done && !late) g_main_context_iteration(nullptr, TRUE);

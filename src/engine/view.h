@@ -165,6 +165,9 @@ intptr_t keepMessage(View* v, const std::string& text);
 // Runs a script function body in the engine's own script world with named arguments (a
 // vardict, consumed) and waits for its result as JSON; nullopt on failure or timeout.
 std::optional<std::string> runScript(View* v, const char* body, GVariant* args);
+// Calls a script function body in the engine's own script world with named arguments (a
+// vardict, consumed); done, when given, finishes the call as WebKit's own call does.
+void callFunction(WebKitWebView* web, const char* body, GVariant* args, GAsyncReadyCallback done, gpointer data);
 // An address without its fragment, in the form WebKit reports it.
 std::string normalizeUrl(const std::string& url);
 // The folder of the engine's files: the cache options' directory or our own default.

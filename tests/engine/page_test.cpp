@@ -217,3 +217,19 @@ TEST_F(EnginePage, VersionIsWebKits) {
 }
 
 }  // namespace
+
+// A script's arguments reach it, and the call keeps no reference of them: the caller's
+// own one is the last.
+TEST_F(EnginePage, ScriptArgumentsReachThePageAndAreReleased) {
+  ASSERT_EQ(load(fileUrl("find.html")), 0);
+  GVariantBuilder b;
+  g_variant_builder_init(&b, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&b, "{sv}", "n", g_variant_new_int32(41));
+  GVariant* args = g_variant_ref(g_variant_builder_end(&b));
+  auto json = engine::runScript(engine::viewOf(view), "return n + 1;", args);
+  ASSERT_TRUE(json);
+  EXPECT_EQ(*json, "42");
+  // Left floating, the reference handed over would never be dropped.
+  EXPECT_FALSE(g_variant_is_floating(args));
+  g_variant_unref(args);
+}
