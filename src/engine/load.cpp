@@ -479,6 +479,17 @@ void endDownload(View* v, DownloadState* st, int32_t result, const std::string& 
   }
 }
 
+// A name the file system takes whatever the server suggests: at most 240 bytes, which
+// leaves room for the "-N" of a free name, the stem cut before a whole character and a
+// short extension kept.
+std::string fittingName(const std::string& name) {
+  constexpr size_t kLongest = 240, kLongestExtension = 16;
+  if (name.size() <= kLongest) return name;
+  size_t dot = name.rfind('.');
+  std::string ext = dot == std::string::npos || dot == 0 || name.size() - dot > kLongestExtension ? "" : name.substr(dot);
+  return cutText(name.substr(0, name.size() - ext.size()), kLongest - ext.size()) + ext;
+}
+
 gboolean decideDestinationCb(WebKitDownload* download, gchar* suggested, gpointer) {
   auto* st = static_cast<DownloadState*>(g_object_get_data(G_OBJECT(download), "korvid-download"));
   View* v = viewOf(st->hwnd);
@@ -487,7 +498,7 @@ gboolean decideDestinationCb(WebKitDownload* download, gchar* suggested, gpointe
     return TRUE;
   }
   char* base = g_path_get_basename(suggested && *suggested ? suggested : "download");
-  std::string name = strcmp(base, ".") && strcmp(base, "..") && strcmp(base, "/") ? base : "download";
+  std::string name = fittingName(strcmp(base, ".") && strcmp(base, "..") && strcmp(base, "/") ? base : "download");
   g_free(base);
   std::string dir;
   if (st->job.kind == DownloadJob::SaveAs) dir = folderOf(st->job.file);

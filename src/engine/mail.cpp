@@ -32,12 +32,20 @@ struct Outgoing {
   std::string lastAnswer;             // the server's last refusal
 };
 
-// An address fit for the envelope and the headers: no blanks, controls or angle brackets,
-// so that nothing typed can add a header or a command.
+// An address fit for the envelope and the headers as it is: a mailbox whose local part is
+// made of the characters SMTP takes unquoted, and a domain of letters, digits, "-" and ".".
+// A blank, a control or an angle bracket could add a header or a command; a comment in
+// brackets, a quote or a backslash would make the server read another address than the
+// header names.
 bool plainAddress(const std::string& a) {
-  if (a.empty() || a.size() > 254 || a.find('@') == std::string::npos) return false;
-  for (unsigned char c : a)
-    if (c <= ' ' || c == '<' || c == '>' || c == ',' || c == '"' || c == 0x7F) return false;
+  const size_t at = a.rfind('@');
+  if (a.size() > 254 || at == std::string::npos || at == 0 || at + 1 == a.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const unsigned char c = a[i];
+    const bool taken = g_ascii_isalnum(c) || c >= 0x80 || c == '.' || c == '-' ||
+                       (i < at && c && strchr("!#$%&'*+/=?^_`{|}~", c));
+    if (!taken && i != at) return false;
+  }
   return true;
 }
 

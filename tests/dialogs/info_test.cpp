@@ -1,9 +1,7 @@
 // The About box and the technical support report on real windows: the engine lines for our
 // library, the report's lines on this machine, the report mailed to a local mail server
 // that takes it or refuses it, and the report on the clipboard.
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
@@ -21,6 +19,7 @@
 #include "settings/datahome.h"
 #include "settings/settings.h"
 #include "state/browserstate.h"
+#include "support/mailserver.h"
 #include "support/modal.h"
 #include "support/pump.h"
 
@@ -138,32 +137,6 @@ TEST_F(InfoTest, TheReportTellsThisMachineAndTheBrowsersFiles) {
   EXPECT_TRUE(has("WebExplorer version = ?.??"));
   EXPECT_EQ(lines.back(), rule);
 }
-
-// A local mail server that keeps what it takes in a folder.
-class MailServer {
- public:
-  explicit MailServer(const std::string& folder) : folder_(folder) {
-    std::string here = __FILE__;
-    std::string script = here.substr(0, here.rfind('/')) + "/../support/smtp-server.py";
-    pid_ = fork();
-    if (pid_ == 0) {
-      execl(script.c_str(), script.c_str(), folder.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    pumpUntil([&] { return g_file_test((folder + "/port").c_str(), G_FILE_TEST_EXISTS); }, 10000);
-    port = atoi(readFile(folder + "/port").c_str());
-  }
-  ~MailServer() {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  std::string mail(int n) const { return readFile(folder_ + "/mail-" + std::to_string(n) + ".eml"); }
-  int port = 0;
-
- private:
-  std::string folder_;
-  pid_t pid_;
-};
 
 // The dialog with the user's address and description typed, then Send via email.
 int32_t sendReport(pm::HWND owner, const std::string& from, const std::string& description) {

@@ -69,15 +69,6 @@ std::string dataFolder() {
 
 }  // namespace
 
-std::string readFile(const std::string& path) {
-  gchar* text = nullptr;
-  gsize n = 0;
-  if (!g_file_get_contents(path.c_str(), &text, &n, nullptr)) return "<missing>";
-  std::string out(text, n);
-  g_free(text);
-  return out;
-}
-
 int closedPort() {
   GSocket* sk = g_socket_new(G_SOCKET_FAMILY_IPV4, G_SOCKET_TYPE_STREAM, G_SOCKET_PROTOCOL_TCP, nullptr);
   GSocketAddress* sa = g_inet_socket_address_new_from_string("127.0.0.1", 0);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "support/filetext.h"
 #include "support/server.h"
 #include "engine/view.h"
 #include "engine/wxview.h"
@@ -48,7 +49,6 @@ class EngineTest : public ::testing::Test {
 extern std::vector<Note> notes;
 extern intptr_t downloadAnswer;
 
-std::string readFile(const std::string& path);
 // A port of 127.0.0.1 on which nothing listens.
 int closedPort();
 

@@ -1,6 +1,8 @@
 // The tests' HTTP server on libsoup.
 #include "support/server.h"
 
+#include <string_view>
+
 namespace testsupport {
 namespace {
 
@@ -77,6 +79,9 @@ void TestServer::handle(SoupServer*, SoupServerMessage* msg, const char* path, G
   s->last_[path] = {soup_server_message_get_method(msg),
                     request && request->data ? std::string(request->data, request->length) : ""};
   auto it = s->answers_.find(path);
+  for (auto a = s->answers_.begin(); it == s->answers_.end() && a != s->answers_.end(); ++a)
+    if (a->first.ends_with('*') && std::string_view(path).starts_with(std::string_view(a->first).substr(0, a->first.size() - 1)))
+      it = a;
   if (it == s->answers_.end()) {
     soup_server_message_set_status(msg, 404, nullptr);
     soup_server_message_set_response(msg, "text/html", SOUP_MEMORY_COPY, "<h1>Not here</h1>", 17);
@@ -92,6 +97,9 @@ void TestServer::handle(SoupServer*, SoupServerMessage* msg, const char* path, G
     return;
   }
   soup_server_message_set_status(msg, a.status, nullptr);
+  if (!a.disposition.empty())
+    soup_message_headers_append(soup_server_message_get_response_headers(msg), "Content-Disposition",
+                                a.disposition.c_str());
   if (a.gzip) {
     GConverter* gz = G_CONVERTER(g_zlib_compressor_new(G_ZLIB_COMPRESSOR_FORMAT_GZIP, -1));
     std::string out(a.body.size() + 1024, '\0');

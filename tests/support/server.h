@@ -1,6 +1,6 @@
-// A small HTTP server on 127.0.0.1 for the tests that load pages: fixed answers by path,
-// slow answers sent in pieces, answers cut short, and a count of the requests each path
-// received; over HTTPS with the certificate given.
+// A small HTTP server on 127.0.0.1 for the tests that load pages: fixed answers by path (or
+// by the start of a path), slow answers sent in pieces, answers cut short, and a count of
+// the requests each path received; over HTTPS with the certificate given.
 #pragma once
 #include <libsoup/soup.h>
 
@@ -21,6 +21,7 @@ struct Answer {
   long sendOnly = -1;
   bool hangUp = false;
   bool gzip = false;       // sent compressed, with its coding named
+  std::string disposition; // a Content-Disposition header when set
 };
 
 class TestServer {
@@ -30,6 +31,8 @@ class TestServer {
   int port() const { return port_; }
   ~TestServer();
   std::string url(const std::string& path) const { return base_ + path; }
+  // A path that ends in "*" answers every path that begins with what is before it, unless
+  // the path has an answer of its own.
   void set(const std::string& path, Answer a) { answers_[path] = std::move(a); }
   int hits(const std::string& path) const;
   std::string lastMethod(const std::string& path) const;

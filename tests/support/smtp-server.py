@@ -27,8 +27,8 @@ class Handler:
         Handler.count += 1
         name = os.path.join(folder, "mail-%d.eml" % Handler.count)
         with open(name + ".tmp", "wb") as f:
-            f.write(b"X-Envelope-From: " + envelope.mail_from.encode() + b"\r\n")
-            f.write(b"X-Envelope-To: " + ",".join(envelope.rcpt_tos).encode() + b"\r\n")
+            f.write(b"X-Envelope-From: " + envelope.mail_from.encode("utf-8", "surrogateescape") + b"\r\n")
+            f.write(b"X-Envelope-To: " + ",".join(envelope.rcpt_tos).encode("utf-8", "surrogateescape") + b"\r\n")
             f.write(envelope.original_content)
         os.rename(name + ".tmp", name)
         return "250 Message accepted"
