@@ -278,7 +278,14 @@ TEST_F(EngineNavigation, PendingFormOfAPageStillLoadingSurvivesTheStop) {
     notes.clear();
     ASSERT_EQ(wxViewLoadURL(view, server->url(c.name).c_str(), 0, nullptr), 0);
     if (c.click) {
-      ASSERT_TRUE(pumpUntil([&] { return script("return document.forms.length;") == "1"; }, 5000));
+      // A script sent before the page's document has replaced the one before can fail or
+      // wait out its time: the page's own title shows first.
+      WebKitWebView* web = engine::viewOf(view)->web;
+      ASSERT_TRUE(pumpUntil([&] {
+        const char* title = webkit_web_view_get_title(web);
+        return title && std::string(title) == "stalled";
+      }, 10000));
+      ASSERT_TRUE(pumpUntil([&] { return script("return document.forms.length;") == "1"; }, 10000));
       pumpFor(200);
       click(50, 40);
     }
