@@ -131,10 +131,13 @@ TEST_F(EngineOutput, UnknownTypeAsksAndSavesUnderAFreeName) {
     if (n.msg == WXM_PROGRESS && n.progress[0].done == body.size() && n.progress[0].total == body.size())
       bytes = true;
   EXPECT_TRUE(bytes);
-  // The page shown stays.
-  char url[256];
-  wxViewQueryURL(view, url, sizeof url);
-  EXPECT_EQ(std::string(url), fileUrl("page.html"));
+  // The page shown stays: WebKit names the download's address while it decides, and names
+  // the page again soon after.
+  char url[256] = "";
+  EXPECT_TRUE(pumpUntil([&] {
+    wxViewQueryURL(view, url, sizeof url);
+    return std::string(url) == fileUrl("page.html");
+  }, 3000)) << url;
 }
 
 // A body that ends before its announced length is no document: the download fails, with
