@@ -54,7 +54,16 @@ std::string serverRefusal(guint code, const std::string& uri) {
 }
 
 // The page's title and scroll position are settled before the browser hears of the end.
+// A title WebKit has received already needs no script: a script makes a script world in the
+// page and a script context here, some 13 MB between them. A page without a title yet (one
+// still on its way, or none at all) and a position to give back ask the page itself.
 void settle(View* v) {
+  const char* known = webkit_web_view_get_title(v->web);
+  if (!v->restoreScroll && known && *known) {
+    v->title = known;
+    endLoadLater(v, 0, "");
+    return;
+  }
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&args, "{sv}", "restore", g_variant_new_int32(v->restoreScroll ? 1 : 0));
