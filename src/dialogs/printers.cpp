@@ -8,7 +8,40 @@
 #include <cstring>
 #include <map>
 
+#include "platform/system.h"
+
 namespace {
+
+// libcups is loaded when the queues are first asked for: linked to the program, it and the
+// libraries it needs would be loaded before every start's first window.
+#define CUPS_ENTRIES(X)                                                                          \
+  X(cupsGetDests2) X(cupsFreeDests) X(cupsGetNamedDest) X(cupsGetOption) X(cupsCopyDestInfo)     \
+  X(cupsFreeDestInfo) X(cupsFindDestSupported) X(cupsFindDestDefault) X(cupsGetDestMediaByName) \
+  X(cupsLocalizeDestMedia) X(cupsLocalizeDestValue) X(ippGetCount) X(ippGetValueTag)            \
+  X(ippGetInteger) X(ippGetString)
+
+struct Cups {
+#define CUPS_FIELD(name) decltype(&::name) name = nullptr;
+  CUPS_ENTRIES(CUPS_FIELD)
+#undef CUPS_FIELD
+};
+
+// The library's entries; nullptr when it or one of them is missing, as if no queue were set up.
+const Cups* cups() {
+  static const Cups* const library = [] () -> const Cups* {
+    static Cups entries;
+    pm::HMODULE module = pm::loadModule("libcups.so.2", nullptr);
+    if (!module) return nullptr;
+    bool complete = true;
+#define CUPS_BIND(name)                                                                 \
+  entries.name = reinterpret_cast<decltype(&::name)>(pm::queryProcAddr(module, #name)); \
+  complete = complete && entries.name;
+    CUPS_ENTRIES(CUPS_BIND)
+#undef CUPS_BIND
+    return complete ? &entries : nullptr;
+  }();
+  return library;
+}
 
 void copyCut(char* field, const char* text) {
   memset(field, 0, PRINTER_TEXT);
@@ -16,7 +49,7 @@ void copyCut(char* field, const char* text) {
 }
 
 const char* optionOf(const cups_dest_t& d, const char* name) {
-  return cupsGetOption(name, d.num_options, d.options);
+  return cups()->cupsGetOption(name, d.num_options, d.options);
 }
 
 // "Generic PDF Printer" as "Generic.PDF Printer": the maker before the first blank.
@@ -82,17 +115,21 @@ std::string labelOf(const char* name) {
 }  // namespace
 
 int32_t PrintQueueCount() {
+  const Cups* c = cups();
+  if (!c) return 0;
   cups_dest_t* dests = nullptr;
-  int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
-  cupsFreeDests(n, dests);
+  int n = c->cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  c->cupsFreeDests(n, dests);
   return n;
 }
 
 int32_t ReadPrinterList(PrinterEntry* table, int32_t expected) {
+  const Cups* c = cups();
+  if (!c) return expected == 0 ? 1 : 0;
   cups_dest_t* dests = nullptr;
-  int n = cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
+  int n = c->cupsGetDests2(CUPS_HTTP_DEFAULT, &dests);
   if (n != expected) {
-    cupsFreeDests(n, dests);
+    c->cupsFreeDests(n, dests);
     return 0;
   }
   for (int i = 0; i < n; ++i) {
@@ -108,56 +145,59 @@ int32_t ReadPrinterList(PrinterEntry* table, int32_t expected) {
     startBlock(e, d);
     e->isDefault = d.is_default ? 1 : 0;
   }
-  cupsFreeDests(n, dests);
+  c->cupsFreeDests(n, dests);
   return 1;
 }
 
 std::vector<JobOption> QueueJobOptions(const char* queue) {
   std::vector<JobOption> options;
-  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue, nullptr);
+  const Cups* c = cups();
+  if (!c) return options;
+  cups_dest_t* dest = c->cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue, nullptr);
   if (!dest) return options;
-  cups_dinfo_t* info = cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
+  cups_dinfo_t* info = c->cupsCopyDestInfo(CUPS_HTTP_DEFAULT, dest);
   if (info) {
     for (const char* name : kJobOptions) {
       JobOption option{name, labelOf(name), {}, ""};
-      ipp_attribute_t* supported = cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info, name);
-      for (int i = 0; supported && i < ippGetCount(supported); ++i) {
+      ipp_attribute_t* supported = c->cupsFindDestSupported(CUPS_HTTP_DEFAULT, dest, info, name);
+      for (int i = 0; supported && i < c->ippGetCount(supported); ++i) {
         std::string value;
-        if (ippGetValueTag(supported) == IPP_TAG_ENUM) value = std::to_string(ippGetInteger(supported, i));
-        else if (const char* s = ippGetString(supported, i, nullptr)) value = s;
+        if (c->ippGetValueTag(supported) == IPP_TAG_ENUM) value = std::to_string(c->ippGetInteger(supported, i));
+        else if (const char* s = c->ippGetString(supported, i, nullptr)) value = s;
         if (value.empty() || value.find(' ') != std::string::npos) continue;
         std::string label;
         if (!strcmp(name, "media")) {
           cups_size_t size{};
-          if (cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest, info, value.c_str(), 0, &size))
-            if (const char* l = cupsLocalizeDestMedia(CUPS_HTTP_DEFAULT, dest, info, 0, &size)) label = l;
-        } else if (const char* l = cupsLocalizeDestValue(CUPS_HTTP_DEFAULT, dest, info, name, value.c_str())) {
+          if (c->cupsGetDestMediaByName(CUPS_HTTP_DEFAULT, dest, info, value.c_str(), 0, &size))
+            if (const char* l = c->cupsLocalizeDestMedia(CUPS_HTTP_DEFAULT, dest, info, 0, &size)) label = l;
+        } else if (const char* l = c->cupsLocalizeDestValue(CUPS_HTTP_DEFAULT, dest, info, name, value.c_str())) {
           label = l;
         }
         if (label.empty() || label == value) label = choiceLabel(name, value);
         option.choices.push_back({value, label});
       }
-      if (ipp_attribute_t* def = cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, name)) {
-        if (ippGetValueTag(def) == IPP_TAG_ENUM) option.defaultValue = std::to_string(ippGetInteger(def, 0));
-        else if (const char* s = ippGetString(def, 0, nullptr)) option.defaultValue = s;
+      if (ipp_attribute_t* def = c->cupsFindDestDefault(CUPS_HTTP_DEFAULT, dest, info, name)) {
+        if (c->ippGetValueTag(def) == IPP_TAG_ENUM) option.defaultValue = std::to_string(c->ippGetInteger(def, 0));
+        else if (const char* s = c->ippGetString(def, 0, nullptr)) option.defaultValue = s;
       }
       if (option.choices.size() >= 2) options.push_back(option);
     }
-    cupsFreeDestInfo(info);
+    c->cupsFreeDestInfo(info);
   }
-  cupsFreeDests(1, dest);
+  c->cupsFreeDests(1, dest);
   return options;
 }
 
 int32_t QueueTakesJobs(const char* queue, std::string* reason) {
-  cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue, nullptr);
+  const Cups* c = cups();
+  cups_dest_t* dest = c ? c->cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue, nullptr) : nullptr;
   if (!dest) {
     if (reason) *reason = "The printer is no longer there.";
     return 0;
   }
-  const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+  const char* accepting = c->cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
   bool takes = !accepting || strcmp(accepting, "false") != 0;
-  cupsFreeDests(1, dest);
+  c->cupsFreeDests(1, dest);
   if (!takes && reason) *reason = "The printer does not accept jobs now.";
   return takes ? 1 : 0;
 }

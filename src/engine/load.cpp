@@ -53,8 +53,8 @@ std::string serverRefusal(guint code, const std::string& uri) {
   return named("The server answered " + std::to_string(code) + " " + (phrase ? phrase : "") + ".", uri);
 }
 
-// The page's title and scroll position are settled before the browser hears of the end.
-void settle(View* v) {
+// The page itself gives its title and takes back its scroll position.
+void askPage(View* v) {
   GVariantBuilder args;
   g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&args, "{sv}", "restore", g_variant_new_int32(v->restoreScroll ? 1 : 0));
@@ -63,6 +63,49 @@ void settle(View* v) {
   v->restoreScroll = false;
   callFunction(v->web, "if (restore) window.scrollTo(x, y); return document.title;", g_variant_builder_end(&args),
                settledCb, new Settling{v->hwnd, v->loadSerial});
+}
+
+// How long a load's end waits for the title before the page is asked for it.
+constexpr guint kTitleWaitMs = 100;
+
+gboolean titleWaitCb(gpointer data) {
+  auto* st = static_cast<Settling*>(data);
+  View* v = viewOf(st->hwnd);
+  if (v && v->loading && v->loadSerial == st->load && v->titleAwaited == st->load) {
+    v->titleAwaited = 0;
+    askPage(v);
+  }
+  delete st;
+  return G_SOURCE_REMOVE;
+}
+
+void titleCb(GObject* web, GParamSpec*, gpointer data) {
+  View* v = viewOfData(data);
+  const char* title = webkit_web_view_get_title(WEBKIT_WEB_VIEW(web));
+  if (!v || !v->loading || v->titleAwaited != v->loadSerial || !title || !*title) return;
+  v->titleAwaited = 0;
+  v->title = title;
+  endLoadLater(v, 0, "");
+}
+
+// The page's title and scroll position are settled before the browser hears of the end.
+// A script makes a script world in the page and a script context here, some 13 MB between
+// them, so the title comes from WebKit where it can: WebKit sends it with the page's next
+// drawing, which may follow the load's end. A page whose title does not come soon (it has
+// none, or the machine is busy) and a position to give back ask the page itself.
+void settle(View* v) {
+  if (v->restoreScroll) {
+    askPage(v);
+    return;
+  }
+  const char* known = webkit_web_view_get_title(v->web);
+  if (known && *known) {
+    v->title = known;
+    endLoadLater(v, 0, "");
+    return;
+  }
+  v->titleAwaited = v->loadSerial;
+  g_timeout_add(kTitleWaitMs, titleWaitCb, new Settling{v->hwnd, v->loadSerial});
 }
 
 // A refusal whose page WebKit shows is a page like any other; one with an empty body
@@ -692,6 +735,7 @@ void connectLoadSignals(View* v) {
   g_signal_connect(v->web, "decide-policy", G_CALLBACK(decidePolicyCb), data);
   g_signal_connect(v->web, "create", G_CALLBACK(createCb), data);
   g_signal_connect(v->web, "notify::estimated-load-progress", G_CALLBACK(progressCb), data);
+  g_signal_connect(v->web, "notify::title", G_CALLBACK(titleCb), data);
   g_signal_connect(v->web, "resource-load-started", G_CALLBACK(resourceStartedCb), data);
   g_signal_connect(v->context, "download-started", G_CALLBACK(downloadStartedCb), data);
   g_signal_connect(v->web, "web-process-terminated", G_CALLBACK(webProcessGoneCb), data);

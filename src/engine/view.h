@@ -86,6 +86,7 @@ struct View : pm::detail::Extension {
   int32_t outcome = 0;                // 1 once cancelled, -1 once failed
   std::string failure;                // the error text of a failed load
   std::string title;                  // the page's title as the load ended
+  uint32_t titleAwaited = 0;          // the load whose end waits for WebKit to send the title
   bool restoreScroll = false;
   int32_t scrollX = 0, scrollY = 0;
   bool animationSent = false;

@@ -296,6 +296,10 @@ bool initialize() {
   // client never has: on a Wayland desktop the layer runs through its X server, and on
   // Wayland itself only where no X server is reachable.
   gdk_set_allowed_backends("x11,wayland");
+  // The font map reads the system's fonts on a thread of its own once it exists: made now,
+  // that goes on while GTK opens the display and loads its theme, rather than holding up
+  // the first text a window measures.
+  pango_cairo_font_map_get_default();
   if (!gtk_init_check(nullptr, nullptr)) return false;
   done = true;
   registerClass(WC_FRAME, frameProc, CS_FRAME | CS_SIZEREDRAW, 8);

@@ -29,6 +29,7 @@ struct MenuExt : Extension {
   bool bar = false;
   bool syncing = false;        // the layer itself is setting a check mark
   bool poppedUp = false;       // open as a popup menu, whose end its owner hears of
+  bool built = false;          // the items have their widgets (a drop-down menu: once shown)
   std::vector<Item> items;     // in the order of the shell's children
   ~MenuExt() override {
     gtk_widget_destroy(shell);
@@ -89,7 +90,7 @@ bool activatedByPointer() {
 }
 
 void syncCheck(MenuExt& m, const Item& it) {
-  if (!GTK_IS_CHECK_MENU_ITEM(it.widget)) return;
+  if (!it.widget || !GTK_IS_CHECK_MENU_ITEM(it.widget)) return;
   auto* check = GTK_CHECK_MENU_ITEM(it.widget);
   bool want = (it.attr & MIA_CHECKED) != 0;
   if (gtk_check_menu_item_get_active(check) == want) return;
@@ -100,6 +101,7 @@ void syncCheck(MenuExt& m, const Item& it) {
 }
 
 void applyAttr(MenuExt& m, const Item& it) {
+  if (!it.widget) return;
   gtk_widget_set_sensitive(it.widget, !(it.attr & MIA_DISABLED));
   syncCheck(m, it);
 }
@@ -118,12 +120,15 @@ void itemActivateCb(GtkMenuItem* widget, gpointer data) {
     postMsg(target, WM_COMMAND, it->id, mpFrom2Short(CMDSRC_MENU, activatedByPointer()));
 }
 
+void buildWidgets(HWND menu, MenuExt& m);
+
 // WM_INITMENU goes out before GTK sizes and places the menu, so that what the owner
-// changes there is what the user sees.
+// changes there is what the user sees; the items get their widgets then too.
 void menuShowCb(GtkWidget*, gpointer data) {
   HWND menu = GPOINTER_TO_UINT(data);
   Window* w = find(menu);
   if (!w) return;
+  if (MenuExt* m = menuOf(menu)) buildWidgets(menu, *m);
   uint16_t id = w->id;
   if (MenuExt* parent = menuOf(w->parent)) {
     for (const Item& it : parent->items)
@@ -197,11 +202,37 @@ GtkWidget* makeItemWidget(HWND menu, const MenuExt& m, const Item& it) {
   return w;
 }
 
+// Whether an item of a menu holds the menu as its submenu, whether or not its widget is made.
+bool hangsFromItem(HWND sub) {
+  MenuExt* parent = menuOf(queryWindow(sub, QW_PARENT));
+  return parent && std::any_of(parent->items.begin(), parent->items.end(),
+                               [&](const Item& i) { return i.submenu == sub; });
+}
+
 // A submenu must be a drop-down menu window that hangs nowhere else and does not hold
 // the menu it is to join.
 bool submenuUsable(HWND menu, HWND sub) {
   MenuExt* s = menuOf(sub);
-  return s && !s->bar && !gtk_menu_get_attach_widget(GTK_MENU(s->shell)) && !isChild(menu, sub);
+  return s && !s->bar && !gtk_menu_get_attach_widget(GTK_MENU(s->shell)) && !hangsFromItem(sub) &&
+         !isChild(menu, sub);
+}
+
+// The item's widget at its place in the shell, with its submenu and its state.
+void addWidget(HWND menu, MenuExt& m, size_t pos) {
+  Item& it = m.items[pos];
+  it.widget = makeItemWidget(menu, m, it);
+  if (it.submenu) gtk_menu_item_set_submenu(GTK_MENU_ITEM(it.widget), menuOf(it.submenu)->shell);
+  gtk_widget_show(it.widget);
+  gtk_menu_shell_insert(GTK_MENU_SHELL(m.shell), it.widget, static_cast<gint>(pos));
+  applyAttr(m, it);
+}
+
+// A frame's menu bar has well over a hundred items below it; their widgets are made when
+// their menus are first shown, not before the frame's first appearance.
+void buildWidgets(HWND menu, MenuExt& m) {
+  if (m.built) return;
+  m.built = true;
+  for (size_t pos = 0; pos < m.items.size(); ++pos) addWidget(menu, m, pos);
 }
 
 int insertItem(HWND menu, MenuExt& m, const MENUITEM& mi, const char* text) {
@@ -209,18 +240,14 @@ int insertItem(HWND menu, MenuExt& m, const MENUITEM& mi, const char* text) {
   if ((mi.afStyle & MIS_SUBMENU) && !submenuUsable(menu, sub)) return MIT_ERROR;
   size_t pos = m.items.size();
   if (mi.iPosition >= 0 && static_cast<size_t>(mi.iPosition) < pos) pos = mi.iPosition;
-  Item it{mi.id, mi.afStyle, mi.afAttribute, text ? text : "", sub, mi.hItem, nullptr};
-  it.widget = makeItemWidget(menu, m, it);
   if (sub) {
     // Submenus are children of their menu, so that they go with it.
     if (queryWindow(sub, QW_PARENT) != menu) setParent(sub, menu);
     setOwner(sub, menu);
-    gtk_menu_item_set_submenu(GTK_MENU_ITEM(it.widget), menuOf(sub)->shell);
   }
-  gtk_widget_show(it.widget);
-  gtk_menu_shell_insert(GTK_MENU_SHELL(m.shell), it.widget, static_cast<gint>(pos));
-  m.items.insert(m.items.begin() + static_cast<ptrdiff_t>(pos), it);
-  applyAttr(m, m.items[pos]);
+  m.items.insert(m.items.begin() + static_cast<ptrdiff_t>(pos),
+                 Item{mi.id, mi.afStyle, mi.afAttribute, text ? text : "", sub, mi.hItem, nullptr});
+  if (m.built) addWidget(menu, m, pos);
   return static_cast<int>(pos);
 }
 
@@ -229,8 +256,8 @@ void removeAt(MenuExt& m, size_t index, bool destroySubmenu) {
   Item it = m.items[index];
   m.items.erase(m.items.begin() + static_cast<ptrdiff_t>(index));
   if (it.submenu && destroySubmenu) destroyWindow(it.submenu);
-  else if (it.submenu) gtk_menu_item_set_submenu(GTK_MENU_ITEM(it.widget), nullptr);
-  gtk_widget_destroy(it.widget);
+  else if (it.submenu && it.widget) gtk_menu_item_set_submenu(GTK_MENU_ITEM(it.widget), nullptr);
+  if (it.widget) gtk_widget_destroy(it.widget);
 }
 
 using Handler = MRESULT (*)(HWND, MenuExt&, MPARAM, MPARAM);
@@ -305,7 +332,7 @@ MRESULT onSetItemText(HWND hwnd, MenuExt&, MPARAM mp1, MPARAM mp2) {
   if (!findItem(hwnd, short1FromMp(mp1), true, &f)) return FALSE;
   Item& it = f.item();
   it.text = mp2 ? reinterpret_cast<const char*>(mp2) : "";
-  if (!(it.style & MIS_SEPARATOR)) setItemLabel(it.widget, it.text);
+  if (it.widget && !(it.style & MIS_SEPARATOR)) setItemLabel(it.widget, it.text);
   return TRUE;
 }
 
@@ -365,6 +392,7 @@ MRESULT menuCreate(HWND hwnd, const CREATESTRUCT* cs) {
   if (!w || !cs) return 1;
   auto* m = new MenuExt;
   m->bar = (cs->flStyle & MS_ACTIONBAR) != 0;
+  m->built = m->bar;
   m->shell = m->bar ? gtk_menu_bar_new() : gtk_menu_new();
   g_object_ref_sink(m->shell);
   if (m->bar) {
@@ -467,6 +495,7 @@ void registerMenuClasses() {
 
 GtkWidget* menuWidget(HWND menu) {
   MenuExt* m = menuOf(menu);
+  if (m) buildWidgets(menu, *m);
   return m ? m->shell : nullptr;
 }
 
@@ -537,8 +566,10 @@ bool popupMenu(HWND owner, HWND menu, int32_t x, int32_t y) {
   MenuExt* m = menuOf(menu);
   Window* o = find(owner);
   GdkWindow* area = o && o->widget ? gtk_widget_get_window(o->widget) : nullptr;
-  if (!m || m->bar || !area || gtk_menu_get_attach_widget(GTK_MENU(m->shell))) return false;
+  if (!m || m->bar || !area || gtk_menu_get_attach_widget(GTK_MENU(m->shell)) || hangsFromItem(menu))
+    return false;
   setOwner(menu, owner);
+  buildWidgets(menu, *m);
   GtkMenu* gm = GTK_MENU(m->shell);
   GdkEvent* ev = gtk_get_current_event();
   if (ev && gdk_event_get_window(ev)) {

@@ -1,5 +1,6 @@
 // Clipboard text, alarms, event semaphores, threads, system values and system information.
 #include "platform/system.h"
+#include <dlfcn.h>
 #include <gmodule.h>
 #include <gtk/gtk.h>
 #include <pthread.h>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include "platform/window.h"
@@ -294,11 +296,37 @@ bool querySystemInfo(SystemInfo* info) {
   return true;
 }
 
-HMODULE loadModule(const char* path, std::string* failure) {
+namespace {
+
+// Whether a library may look up its names among its own libraries before the program's.
+// Not where a library is preloaded (an allocator, a checker) or the build checks memory:
+// those replace functions for every library, and one looked up first would be missed.
+bool ownNamesFirstSafe() {
+#if defined(__SANITIZE_ADDRESS__)
+  return false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  return false;
+#endif
+#endif
+  const char* preload = getenv("LD_PRELOAD");
+  return (!preload || !*preload) && access("/etc/ld.so.preload", F_OK) != 0;
+}
+
+}  // namespace
+
+HMODULE loadModule(const char* path, std::string* failure, bool ownNamesFirst) {
+  // A large library tree binds its names far sooner when each is looked up among its own
+  // libraries first instead of through every library of the program. The first load decides
+  // how the tree is bound, and the handle that stays is GModule's like any other; that first
+  // load runs outside GModule's lock, which is why only the main thread loads modules.
+  void* first = nullptr;
+  if (ownNamesFirst && ownNamesFirstSafe()) first = dlopen(path, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
   // Through GModule, whose lock GTK's own module loading also takes first: a library whose
   // constructors load modules of their own cannot deadlock against it.
   GModule* module = g_module_open(path, G_MODULE_BIND_LOCAL);
   if (!module && failure) *failure = g_module_error();
+  if (first) dlclose(first);
   return module;
 }
 

@@ -61,7 +61,10 @@ bool waitThread(int tid);
 // Libraries loaded at run time. A module stays loaded until freeModule; its procedures are
 // found by name. Main thread.
 using HMODULE = void*;
-HMODULE loadModule(const char* path, std::string* failure);   // nullptr with the reason
+// nullptr with the reason. ownNamesFirst: the library and the libraries it brings look up
+// their names among themselves before the program's, which binds a large tree far sooner;
+// only for a library that replaces none of the program's functions.
+HMODULE loadModule(const char* path, std::string* failure, bool ownNamesFirst = false);
 void* queryProcAddr(HMODULE module, const char* name);        // nullptr when not exported
 void freeModule(HMODULE module);
 

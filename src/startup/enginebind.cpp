@@ -43,7 +43,7 @@ bool BindEngine(std::string* failure) {
   if (engineModule) return true;
   const std::string file = EngineLibraryFile();
   std::string reason;
-  engineModule = pm::loadModule(file.c_str(), &reason);
+  engineModule = pm::loadModule(file.c_str(), &reason, true);
   if (!engineModule) {
     if (failure) *failure = "cannot load the engine library " + file + ": " + reason;
     return false;

@@ -124,6 +124,30 @@ TEST_F(EngineLoad, FailuresGiveOneErrorAndMinusOne) {
   }
 }
 
+// The title a load ends with, however the page comes by it: WebKit may send it after the
+// end, or never, and a page without one keeps none of the page before.
+TEST_F(EngineLoad, EndCarriesThePagesOwnTitle) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"<title>element</title><p>text</p>", "element"},
+      {"<p>no title</p>", ""},
+      {"<title>first</title><script>document.title = 'scripted';</script>", "scripted"},
+      {"<body onload=\"document.title = 'at load'\"><p>text</p></body>", "at load"},
+      {"<title>  spaced \n  out </title>", "spaced out"},
+      {"<p>none again</p>", ""},
+  };
+  int n = 0;
+  for (auto& [body, title] : cases) {
+    SCOPED_TRACE(body);
+    const std::string path = "/titled" + std::to_string(n++);
+    server->set(path, Answer{"text/html", body});
+    ASSERT_EQ(load(server->url(path)), 0);
+    EXPECT_EQ(count(WXM_LOADDONE), 1);
+    char text[256];
+    ASSERT_EQ(wxViewQueryTitle(view, text, sizeof text), 0);
+    EXPECT_EQ(std::string(text), title);
+  }
+}
+
 // A server's error page that WebKit shows is a page: the load ends with 0 on it, and the
 // browser takes its address and title.
 TEST_F(EngineLoad, ErrorPageThatShowsIsAPage) {
