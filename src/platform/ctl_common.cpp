@@ -139,6 +139,49 @@ bool isEnterKey(MPARAM mp1, MPARAM mp2) {
   return vk == VK_ENTER || vk == VK_NEWLINE;
 }
 
+namespace {
+
+// The editing keys, each with the modifiers it needs and those it may have besides; a key
+// press with Alt is never one of them.
+struct EditingKey {
+  uint16_t vk, ch;   // one of them
+  uint16_t needs, mayAdd;
+  bool changesText, multiLineOnly;
+};
+constexpr uint16_t kMoves = KC_SHIFT | KC_CTRL;
+constexpr EditingKey kEditingKeys[] = {
+    {0, 'a', KC_CTRL, KC_SHIFT, false, false},   // with Shift: nothing selected
+    {0, 'c', KC_CTRL, 0, false, false},
+    {0, 'x', KC_CTRL, 0, true, false},
+    {0, 'v', KC_CTRL, 0, true, false},
+    {VK_INSERT, 0, 0, kMoves, false, false},      // Ctrl copies, Shift pastes, alone overtypes
+    {VK_DELETE, 0, 0, kMoves, true, false},
+    {VK_BACKSPACE, 0, 0, kMoves, true, false},
+    {VK_LEFT, 0, 0, kMoves, false, false},
+    {VK_RIGHT, 0, 0, kMoves, false, false},
+    {VK_HOME, 0, 0, kMoves, false, false},
+    {VK_END, 0, 0, kMoves, false, false},
+    {VK_UP, 0, 0, kMoves, false, true},
+    {VK_DOWN, 0, 0, kMoves, false, true},
+    {VK_PAGEUP, 0, 0, kMoves, false, true},
+    {VK_PAGEDOWN, 0, 0, kMoves, false, true},
+};
+
+}  // namespace
+
+bool isEditingKey(MPARAM mp1, MPARAM mp2, bool editable, bool multiLine) {
+  uint16_t fs = short1FromMp(mp1), ch = short1FromMp(mp2), vk = pressedVirtualKey(mp1, mp2);
+  if ((fs & (KC_KEYUP | KC_ALT)) || (!vk && !(fs & KC_CHAR))) return false;
+  uint16_t mods = fs & (KC_SHIFT | KC_CTRL);
+  if (ch && !(mods & KC_CTRL)) return editable;   // typing
+  for (const EditingKey& k : kEditingKeys) {
+    bool same = k.vk ? k.vk == vk : ch < 0x80 && g_ascii_tolower(static_cast<gchar>(ch)) == k.ch;
+    if (same && (mods & k.needs) == k.needs && !(mods & ~(k.needs | k.mayAdd)))
+      return (editable || !k.changesText) && (multiLine || !k.multiLineOnly);
+  }
+  return false;
+}
+
 void connectFocusNotify(GtkWidget* widget, HWND hwnd, uint16_t setCode, uint16_t killCode) {
   g_signal_connect(widget, "focus-in-event", G_CALLBACK(focusChangeCb), packFocus(hwnd, setCode));
   g_signal_connect(widget, "focus-out-event", G_CALLBACK(focusChangeCb),

@@ -25,6 +25,12 @@ uint16_t pressedVirtualKey(MPARAM mp1, MPARAM mp2);
 // A WM_CHAR of Enter or Newline being pressed, which controls that give Enter a meaning
 // of their own keep from the dialog's default button.
 bool isEnterKey(MPARAM mp1, MPARAM mp2);
+// A WM_CHAR that a text control uses itself: typing, and GTK's editing keys (Ctrl+A
+// selects all, Ctrl+C, Ctrl+X, Ctrl+V and Ctrl/Shift with Insert or Delete go through the
+// clipboard, the arrows, Home and End move, with Shift selecting and Ctrl by words). A
+// read-only text uses only those that move, select and copy; a multi-line one also the
+// arrows up and down and the page keys.
+bool isEditingKey(MPARAM mp1, MPARAM mp2, bool editable, bool multiLine);
 
 // Sets on widget and all its descendants the colours (PP_FOREGROUNDCOLOR[INDEX],
 // PP_BACKGROUNDCOLOR[INDEX]) and the font that the window's presentation parameters give,

@@ -63,6 +63,10 @@ MRESULT setReadOnly(HWND hwnd, const EntryPart& part, bool on) {
   return was;
 }
 
+bool keepsEntryKey(const EntryPart& part, MPARAM mp1, MPARAM mp2) {
+  return part.entry && isEditingKey(mp1, mp2, gtk_editable_get_editable(GTK_EDITABLE(part.entry)), false);
+}
+
 // The clipboard messages act as the user's edits do.
 using EditableFn = void (*)(GtkEditable*);
 constexpr std::pair<uint32_t, EditableFn> kClipboardOps[] = {
@@ -73,6 +77,8 @@ constexpr std::pair<uint32_t, EditableFn> kClipboardOps[] = {
 };
 
 }  // namespace
+
+bool EntryPartExt::keepsKey(MPARAM mp1, MPARAM mp2) const { return keepsEntryKey(part, mp1, mp2); }
 
 void attachEntryPart(HWND hwnd, GtkEntry* entry, uint16_t changeCode) {
   auto* ext = controlExt<EntryPartExt>(hwnd);
@@ -89,7 +95,7 @@ void setEntryPartText(EntryPart& part, const std::string& text) {
   gtk_entry_set_text(part.entry, validUtf8(text).c_str());
 }
 
-bool entryPartMessage(HWND hwnd, EntryPart& part, uint32_t msg, MPARAM mp1, MPARAM,
+bool entryPartMessage(HWND hwnd, EntryPart& part, uint32_t msg, MPARAM mp1, MPARAM mp2,
                       MRESULT* result) {
   for (auto [op, fn] : kClipboardOps) {
     if (msg != op) continue;
@@ -104,6 +110,9 @@ bool entryPartMessage(HWND hwnd, EntryPart& part, uint32_t msg, MPARAM mp1, MPAR
     case EM_QUERYCHANGED: *result = part.changed; part.changed = false; return true;
     case EM_QUERYREADONLY: *result = !gtk_editable_get_editable(GTK_EDITABLE(part.entry)); return true;
     case EM_SETREADONLY: *result = setReadOnly(hwnd, part, mp1 != 0); return true;
+    case WM_CHAR:   // the entry's own keys stay with GTK; the others go on to the owner
+      *result = FALSE;
+      return keepsEntryKey(part, mp1, mp2);
     default: return false;
   }
 }

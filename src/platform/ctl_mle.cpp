@@ -21,6 +21,16 @@ struct MleExt : Extension {
   // point where it ended goes on from there.
   std::string pending;
   int32_t pendingAt = -1, crAt = -1;
+
+  // Enter gives the text a new line, and a plain Tab a tab while it can be edited; Shift or
+  // Ctrl with Tab, and Tab in a read-only text, go on to the dialog, which moves to another
+  // item. The editing keys are the text's own too.
+  bool keepsKey(MPARAM mp1, MPARAM mp2) const override {
+    bool editable = gtk_text_view_get_editable(view);
+    bool textTab = pressedVirtualKey(mp1, mp2) == VK_TAB &&
+                   !(short1FromMp(mp1) & (KC_SHIFT | KC_CTRL | KC_ALT)) && editable;
+    return isEnterKey(mp1, mp2) || textTab || isEditingKey(mp1, mp2, editable, true);
+  }
 };
 
 std::string allText(const MleExt* ext) {
@@ -275,22 +285,14 @@ MRESULT mleCreate(HWND hwnd) {
   return 0;
 }
 
-// A plain Tab, which an editable text takes as a character; Shift or Ctrl with it, and
-// Tab in a read-only text, go on to the dialog, which moves to another item.
-bool isTextTab(HWND hwnd, MPARAM mp1, MPARAM mp2) {
-  return pressedVirtualKey(mp1, mp2) == VK_TAB && !(short1FromMp(mp1) & (KC_SHIFT | KC_CTRL | KC_ALT)) &&
-         !(queryWindowStyle(hwnd) & MLS_READONLY);
-}
-
 MRESULT mleProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
   if (msg == WM_CREATE) return mleCreate(hwnd);
   auto* ext = controlExt<MleExt>(hwnd);
   Window* w = find(hwnd);
   if (!ext || !w->inner) return defWindowProc(hwnd, msg, mp1, mp2);
   switch (msg) {
-    case WM_CHAR:   // Enter gives the text a new line, and Tab a tab while it can be edited
-      return isEnterKey(mp1, mp2) || isTextTab(hwnd, mp1, mp2) ? FALSE
-                                                               : defWindowProc(hwnd, msg, mp1, mp2);
+    case WM_CHAR:   // its own keys stay with GTK's text view; the others go on to the owner
+      return ext->keepsKey(mp1, mp2) ? FALSE : defWindowProc(hwnd, msg, mp1, mp2);
     case MLM_SETTEXTLIMIT: ext->limit = static_cast<int32_t>(mp1); return TRUE;
     case MLM_SETWRAP: return mleSetWrap(hwnd, ext, mp1 != 0);
     case MLM_QUERYWRAP: return gtk_text_view_get_wrap_mode(ext->view) != GTK_WRAP_NONE;

@@ -48,23 +48,26 @@ HWND hwndOfToplevel(GtkWidget* top) {
   return static_cast<HWND>(GPOINTER_TO_UINT(g_object_get_data(G_OBJECT(top), "pm-hwnd")));
 }
 
-// Accelerators come first, so they win over the focused control and the page; then the
-// focused window of a standard control may claim the key; F1 asks for help.
+// Accelerators come first, so they win over the focused control and the page, except for
+// the keys that the focused control uses itself (Ctrl+A in an entry field selects its
+// text); then the focused window of a standard control may claim the key; F1 asks for help.
 gboolean toplevelKeyCb(GtkWidget* top, GdkEventKey* ev, gpointer) {
   HWND self = hwndOfToplevel(top);
   Window* w = find(self);
   if (!w) return FALSE;
   uint16_t fs, ch, vk;
   translateKey(ev, &fs, &ch, &vk);
+  MPARAM mp1 = mpFrom2Short(fs, 1 | (ev->hardware_keycode << 8)), mp2 = mpFrom2Short(ch, vk);
   HWND client = windowFromId(self, FID_CLIENT);
-  if (w->className == WC_FRAME && translateAccel(self, fs, ch, vk)) return TRUE;
   HWND focus = focusWindowOf(GTK_WINDOW(top));
+  Window* fw = find(focus);
+  bool kept = fw && fw->ext && fw->ext->keepsKey(mp1, mp2);
+  if (w->className == WC_FRAME && !kept && translateAccel(self, fs, ch, vk)) return TRUE;
   if (vk == VK_F1 && !(fs & (KC_CTRL | KC_ALT | KC_SHIFT))) {
     HWND to = focus ? focus : (client ? client : self);
     sendMsg(to, WM_HELP, queryWindowId(to), mpFrom2Short(CMDSRC_ACCELERATOR, 0));
     return TRUE;
   }
-  Window* fw = find(focus);
   bool menuKey = ev->keyval == GDK_KEY_Menu || (ev->keyval == GDK_KEY_F10 && (fs & KC_SHIFT));
   if (menuKey && (!fw || !fw->inner)) {
     // The keyboard's context-menu request: no pointer, so the flag in mp2 stays 0.
@@ -72,14 +75,8 @@ gboolean toplevelKeyCb(GtkWidget* top, GdkEventKey* ev, gpointer) {
     sendMsg(to, WM_CONTEXTMENU, 0, mpFrom2Short(0, 0));
     return TRUE;
   }
-  if (fw && fw->inner) {
-    MPARAM mp1 = mpFrom2Short(fs, 1 | (ev->hardware_keycode << 8));
-    return sendMsg(focus, WM_CHAR, mp1, mpFrom2Short(ch, vk)) ? TRUE : FALSE;
-  }
-  if (!focus && client) {
-    MPARAM mp1 = mpFrom2Short(fs, 1 | (ev->hardware_keycode << 8));
-    return sendMsg(client, WM_CHAR, mp1, mpFrom2Short(ch, vk)) ? TRUE : FALSE;
-  }
+  if (fw && fw->inner) return sendMsg(focus, WM_CHAR, mp1, mp2) ? TRUE : FALSE;
+  if (!focus && client) return sendMsg(client, WM_CHAR, mp1, mp2) ? TRUE : FALSE;
   return FALSE;
 }
 

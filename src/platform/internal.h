@@ -26,6 +26,9 @@ struct ClassRec {
 // menu and accelerators); freed with the window.
 struct Extension {
   virtual ~Extension() = default;
+  // Whether the control uses a key (mp1 and mp2 of its WM_CHAR) itself, as a text control
+  // does its editing keys: the frame's accelerators then leave the key to it.
+  virtual bool keepsKey(MPARAM, MPARAM) const { return false; }
 };
 
 struct Window {
@@ -169,10 +172,12 @@ struct EntryPart {
 // An extension whose window has an entry part (the signal handlers find it by handle).
 struct EntryPartExt : Extension {
   EntryPart part;
+  bool keepsKey(MPARAM mp1, MPARAM mp2) const override;   // its editing keys
 };
 void attachEntryPart(HWND hwnd, GtkEntry* entry, uint16_t changeCode);
 void setEntryPartText(EntryPart& part, const std::string& text);  // without notification
-// Answers an EM_ message; false for any other message.
+// Answers an EM_ message, and a WM_CHAR of the entry's own keys (which GTK's entry then
+// handles); false for any other message.
 bool entryPartMessage(HWND hwnd, EntryPart& part, uint32_t msg, MPARAM mp1, MPARAM mp2,
                       MRESULT* result);
 

@@ -6,6 +6,9 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/ctl_combo.h"
+#include "platform/ctl_entry.h"
+#include "platform/ctl_mle.h"
 #include "platform/internal.h"
 #include "platform/menu.h"
 #include "platform/queue.h"
@@ -52,6 +55,7 @@ const ACCEL kAccels[] = {
     {AF_VIRTUALKEY | AF_HELP, vkF(9), 9100},
     {AF_VIRTUALKEY, vkF(4), 102},           // the disabled Save as
     {AF_CHAR | AF_CONTROL, 'b', 111},
+    {AF_CHAR | AF_CONTROL, 'a', 5010},
 };
 
 struct Seen {
@@ -568,6 +572,89 @@ TEST_F(FrameMenu, AnAcceleratorOfADisabledItemSendsNothing) {
   typeKeys("F4 ctrl+b");
   ASSERT_TRUE(pumpUntil([] { return messages(WM_COMMAND).size() >= 2; }));
   EXPECT_EQ(commandIds(), (std::vector<MPARAM>{102, 111}));
+}
+
+// The keys that reach a client which takes every key it is given, as a program's window
+// may: the virtual key of each, or its character. The modifier keys pressed on their own
+// are left out.
+std::vector<uint16_t> clientKeys;
+MRESULT keyTakingClientProc(HWND hwnd, uint32_t msg, MPARAM mp1, MPARAM mp2) {
+  if (msg != WM_CHAR) return ownerProc(hwnd, msg, mp1, mp2);
+  uint16_t key = short2FromMp(mp2) ? short2FromMp(mp2) : short1FromMp(mp2);
+  if (key != VK_SHIFT && key != VK_CTRL && key != VK_ALT) clientKeys.push_back(key);
+  return TRUE;
+}
+
+// A text control in the frame uses its own editing keys, those that the frame's table has
+// too (Ctrl+A, Ctrl+X) among them, and they never reach its owner; the table's other keys
+// still give their commands, and a key the control has no use for goes on to the owner.
+TEST_F(FrameMenu, TextControlsKeepTheirEditingKeysFromTheAcceleratorsAndTheOwner) {
+  subclassWindow(client, keyTakingClientProc);
+  struct Control {
+    const char* name;
+    const char* cls;
+    uint32_t style;
+  };
+  const Control controls[] = {{"entry field", WC_ENTRYFIELD, ES_MARGIN},
+                              {"drop-down combination box", WC_COMBOBOX, CBS_DROPDOWN},
+                              {"multi-line entry", WC_MLE, MLS_BORDER}};
+  struct Step {
+    const char* keys;
+    const char* text;              // the control's text after them
+    std::vector<MPARAM> commands;  // what they gave
+    std::vector<uint16_t> keysToOwner;
+  };
+  // A paste arrives after the keys that follow it, so each paste comes last in its step.
+  const Step steps[] = {
+      {"End ctrl+a ctrl+c x", "x", {}, {}},
+      {"ctrl+v", "xhello world", {}, {}},
+      {"Home shift+Right shift+Right ctrl+x End ctrl+v", "ello worldxh", {}, {}},
+      {"ctrl+Left BackSpace", "elloworldxh", {}, {}},
+      {"ctrl+d F2", "elloworldxh", {1010, 1014}, {}},
+      {"F12", "elloworldxh", {}, {vkF(12)}},
+  };
+  for (const Control& c : controls) {
+    SCOPED_TRACE(c.name);
+    HWND text = createWindow(client, c.cls, "hello world", c.style | WS_VISIBLE, 10, 10, 240, 60,
+                             client, HWND_TOP, 42);
+    ASSERT_NE(text, 0u);
+    ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(detail::find(text)->inner); }));
+    setFocus(text);
+    ASSERT_TRUE(pumpUntil([&] { return queryFocus() == text; }));
+    for (const Step& s : steps) {
+      SCOPED_TRACE(s.keys);
+      seen.clear();
+      clientKeys.clear();
+      typeKeys(s.keys);
+      bool arrived = pumpUntil([&] {
+        return queryWindowText(text) == s.text && commandIds() == s.commands && clientKeys == s.keysToOwner;
+      }, 5000);
+      ASSERT_TRUE(arrived) << "text \"" << queryWindowText(text) << "\", commands "
+                           << testing::PrintToString(commandIds()) << ", keys to the owner "
+                           << testing::PrintToString(clientKeys);
+    }
+    destroyWindow(text);
+  }
+}
+
+// A read-only entry field selects and moves, but typing and cutting are no use to it: the
+// character goes to the owner, and Ctrl+X is the frame's accelerator again.
+TEST_F(FrameMenu, AReadOnlyEntryFieldKeepsOnlyTheKeysThatSelect) {
+  subclassWindow(client, keyTakingClientProc);
+  HWND text = createWindow(client, WC_ENTRYFIELD, "hello world", ES_READONLY | WS_VISIBLE, 10, 10,
+                           240, 30, client, HWND_TOP, 42);
+  ASSERT_NE(text, 0u);
+  ASSERT_TRUE(pumpUntil([&] { return gtk_widget_get_mapped(detail::find(text)->inner); }));
+  setFocus(text);
+  ASSERT_TRUE(pumpUntil([&] { return queryFocus() == text; }));
+  clientKeys.clear();
+  typeKeys("End ctrl+a x ctrl+x");
+  EXPECT_TRUE(pumpUntil([&] {
+    return sendMsg(text, EM_QUERYSEL) == mpFrom2Short(0, 11) && commandIds() == std::vector<MPARAM>{2001} &&
+           clientKeys == std::vector<uint16_t>{'x'};
+  }, 5000)) << commandIds().size() << " commands, " << clientKeys.size() << " keys to the owner";
+  EXPECT_EQ(queryWindowText(text), "hello world");
+  destroyWindow(text);
 }
 
 // A client that loads a popup menu for each context-menu request and destroys it when
