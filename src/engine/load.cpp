@@ -171,6 +171,7 @@ void loadChangedCb(WebKitWebView* web, WebKitLoadEvent event, gpointer data) {
         dropRefusal(v);
         v->shownPage = uri ? uri : "";
       }
+      v->divertedUrl.clear();
       v->pageSerial++;
       v->title.clear();
       v->links.clear();
@@ -380,11 +381,13 @@ gboolean responseDecision(View* v, WebKitPolicyDecision* decision) {
   const Viewer* viewer = (!supported || !v->display.preferInternal) ? viewerFor(v, mime, uri) : nullptr;
   if (viewer) {
     v->diverted = true;
+    v->divertedUrl = asked;
     v->downloadJobs.push_back(DownloadJob{DownloadJob::Viewer, viewer->program});
     webkit_policy_decision_download(decision);
     return TRUE;
   }
   if (supported) return FALSE;
+  v->divertedUrl = asked;
   v->heldResponse = WEBKIT_POLICY_DECISION(g_object_ref(decision));
   v->heldUrl = uri;
   v->heldMime = mime;
@@ -975,6 +978,10 @@ extern "C" int32_t wxViewQueryURL(HWND view, char* buffer, uint32_t size) {
   View* v = viewOf(view);
   if (!v) return -1;
   const char* uri = v->web ? webkit_web_view_get_uri(v->web) : nullptr;
+  // The address of a load that never showed is not the page's: a reload or the history
+  // would fetch the download again.
+  if (uri && !v->divertedUrl.empty() && normalizeUrl(uri) == v->divertedUrl)
+    uri = v->shownPage.empty() ? nullptr : v->shownPage.c_str();
   return copyAddress(uri && strcmp(uri, "about:blank") ? uri : "", buffer, size);
 }
 

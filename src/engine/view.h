@@ -95,6 +95,9 @@ struct View : pm::detail::Extension {
   uint32_t nextPendingId = 1;
   Refusal refusal;
   std::string shownPage;              // the address of the last page shown that is not a refusal's
+  // A load that became a download, went to a viewer or was refused there: WebKit goes on
+  // naming its address as the view's for a while, though the page shown is still the last.
+  std::string divertedUrl;
   std::deque<DownloadJob> downloadJobs;  // for the downloads about to start
   std::vector<WebKitDownload*> saves;    // saves of other addresses under way, referenced
   WebKitDownload* hereDownload = nullptr; // the user's download into the current directory

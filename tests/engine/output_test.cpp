@@ -131,13 +131,10 @@ TEST_F(EngineOutput, UnknownTypeAsksAndSavesUnderAFreeName) {
     if (n.msg == WXM_PROGRESS && n.progress[0].done == body.size() && n.progress[0].total == body.size())
       bytes = true;
   EXPECT_TRUE(bytes);
-  // The page shown stays: WebKit names the download's address while it decides, and names
-  // the page again soon after.
-  char url[256] = "";
-  EXPECT_TRUE(pumpUntil([&] {
-    wxViewQueryURL(view, url, sizeof url);
-    return std::string(url) == fileUrl("page.html");
-  }, 3000)) << url;
+  // The page shown stays, at once: WebKit still names the download's address for a while.
+  char url[256];
+  wxViewQueryURL(view, url, sizeof url);
+  EXPECT_EQ(std::string(url), fileUrl("page.html"));
 }
 
 // A body that ends before its announced length is no document: the download fails, with
@@ -210,6 +207,10 @@ TEST_F(EngineOutput, RefusedDownloadSavesNothing) {
   EXPECT_EQ(load(server->url("/refused.foo")), 1);
   EXPECT_EQ(count(WXM_ERROR), 1);
   EXPECT_FALSE(g_file_test((folder + "/refused.foo").c_str(), G_FILE_TEST_EXISTS));
+  // The browser asks for the page shown at the load's end: still the page before.
+  char url[256];
+  wxViewQueryURL(view, url, sizeof url);
+  EXPECT_EQ(std::string(url), fileUrl("page.html"));
 }
 
 TEST_F(EngineOutput, RegisteredViewerIsStartedWithTheFile) {

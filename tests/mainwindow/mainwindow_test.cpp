@@ -107,6 +107,7 @@ TEST_F(MainWindow, TheDownloadQuestion) {
   server->set("/file.zip", {.mime = "application/zip", .body = std::string(8000, 'z')});
   ASSERT_TRUE(start());
   const std::string before = fs::current_path();
+  const std::string shown = browserState.currentUrl;
   Boxes boxes;
   {
     ThreeWayAnswer cancel(DID_ASK_BUTTON3);
@@ -117,6 +118,9 @@ TEST_F(MainWindow, TheDownloadQuestion) {
     EXPECT_NE(cancel.text.find("application/zip"), std::string::npos) << cancel.text;
   }
   EXPECT_TRUE(boxes.seen.empty());
+  // A refused download leaves the page shown as the current one, in the URL bar too.
+  EXPECT_EQ(std::string(browserState.currentUrl), shown);
+  if (browserState.urlCombo && !shown.empty()) EXPECT_EQ(pm::queryWindowText(browserState.urlCombo), shown);
   EXPECT_EQ(browserState.suppressEngineMessage, 0);
   EXPECT_EQ(browserState.downloadUnderway, 0);
   LoadAddress(fileUrl("missing.html").c_str(), 0, 0);
