@@ -24,10 +24,8 @@ chmod 1777 "$reports/logs"
 # The browser loads its engine library at run time, and the engine's libraries bring their
 # own thread-local blocks; the checker's tracking of such blocks (intercept_tls_get_addr) reads
 # a wrong range for them with this glibc and kills the leak check at the program's exit, so it
-# is off: blocks it no longer scans could only add reports, never hide one. The system's
-# libraries are built without frame pointers, so a leak's stack is walked the slow way: the
-# quick walk ends in the first library frame, where no suppression can tell whose it is.
-export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:intercept_tls_get_addr=0:fast_unwind_on_malloc=0:suppressions=$reports/asan.supp:log_path=$reports/logs/asan"
+# is off: blocks it no longer scans could only add reports, never hide one.
+export ASAN_OPTIONS="detect_leaks=1:halt_on_error=1:detect_stack_use_after_return=1:check_initialization_order=1:strict_init_order=1:intercept_tls_get_addr=0:suppressions=$reports/asan.supp:log_path=$reports/logs/asan"
 export LSAN_OPTIONS="suppressions=$reports/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:suppressions=$reports/ubsan.supp:log_path=$reports/logs/ubsan"
 
