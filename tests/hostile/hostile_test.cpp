@@ -170,6 +170,8 @@ struct Engine {
 
 pm::MRESULT ownerProc(pm::HWND hwnd, uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp2) {
   if (msg == WXM_LOADDONE) Engine::done = int32_t(reinterpret_cast<intptr_t>(mp2));
+  // The view's animation images are the owner's to keep or to free.
+  if (msg == WXM_ANIMFRAME) pm::deleteBitmap(reinterpret_cast<pm::HBITMAP>(mp2));
   if (msg == WXM_ERROR) {
     char text[1024] = "";
     wxViewQueryMessage(browserState.viewWindow, reinterpret_cast<intptr_t>(mp2), text, sizeof text);
