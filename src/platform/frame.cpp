@@ -158,9 +158,14 @@ gboolean stateCb(GtkWidget* top, GdkEventWindowState* ev, gpointer) {
     std::erase_if(r, [now](const auto& q) { return now - q.time > kRequestShownWithinUs; });
     // The display catching up with the program's own requests, announced when asked for.
     auto shown = std::find_if(r.begin(), r.end(), [state](const auto& q) { return q.state == state; });
-    bool caughtUp = shown != r.end();
-    r.erase(r.begin(), caughtUp ? shown + 1 : r.end());
-    if (caughtUp) return FALSE;
+    if (shown != r.end()) {
+      r.erase(r.begin(), shown + 1);
+      return FALSE;
+    }
+    // A state not asked for while requests are still on their way is a step of the
+    // display's own towards them (a window manager shows a minimised window maximised again
+    // before it restores it): the client hears of the state asked for alone.
+    if (!r.empty()) return FALSE;
   }
   announceState(self, state);
   return FALSE;
