@@ -45,7 +45,7 @@ BrowserState& state = browserState;
 
 constexpr const char* kInformation = "Korvid - Information";
 constexpr uint32_t kSourceViewStack = 8192;
-constexpr uint16_t CMD_FONTSIZE_FIRST = 4130, CMD_FONT_FIRST = 4180, CMD_BROWSER_FIRST = 3080;
+constexpr uint16_t CMD_FONTSIZE_FIRST = 4130, CMD_BROWSER_FIRST = 3080;
 constexpr uint16_t CMD_BEEP = 4220, CMD_MARKTEXT = 4225, CMD_HOVER = 4230, CMD_USEANIMATION = 4280,
                    CMD_WXANIMATION = 4290;
 constexpr int32_t BUTTON_HOVER = 123;
