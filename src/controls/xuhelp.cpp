@@ -38,23 +38,6 @@ std::string helpFolder() {
   return folder;
 }
 
-// "file://" and the path, with every byte that a URL path cannot hold as it is escaped.
-std::string fileUrl(const std::string& path) {
-  std::string url = "file://";
-  for (unsigned char c : path) {
-    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                 (c && std::strchr("/-._~", c));
-    if (plain) {
-      url += static_cast<char>(c);
-    } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-      url += escaped;
-    }
-  }
-  return url;
-}
-
 HWND viewOf(HWND client) { return windowFromId(client, kViewId); }
 
 // Loads the address of a link of the page, or of the navigation the page started.
@@ -115,7 +98,7 @@ void showPage(HWND frame, const std::string& file) {
   std::string folder = helpFolder();
   struct stat st;
   if (folder.empty() || stat((folder + file).c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return;
-  if (wxViewLoadURL(viewOf(frameClient(frame)), fileUrl(folder + file).c_str(), 0, nullptr) != 0)
+  if (wxViewLoadURL(viewOf(frameClient(frame)), XuFileUrl(folder + file).c_str(), 0, nullptr) != 0)
     return;
   setWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_SHOW | SWP_ZORDER | SWP_ACTIVATE);
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -134,4 +135,19 @@ int32_t XuQueryModuleFile(const char* module, char* path, int32_t size) {
   if (size < 1 || search.file.size() > static_cast<size_t>(size) - 1) return -1;
   std::memcpy(path, search.file.c_str(), search.file.size() + 1);
   return static_cast<int32_t>(info.st_size);
+}
+
+std::string XuFileUrl(const std::string& path) {
+  std::string url = "file://";
+  if (path.empty() || path[0] != '/') url += '/';
+  for (unsigned char c : path) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || (c && std::strchr("/-._~", c))) {
+      url += static_cast<char>(c);
+    } else {
+      char escaped[4];
+      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
+      url += escaped;
+    }
+  }
+  return url;
 }

@@ -2,6 +2,7 @@
 // library, and making a directory current. Paths are POSIX; a directory ends in "/".
 #pragma once
 #include <cstdint>
+#include <string>
 
 // The parts of path, each in a buffer of its own that the next call of the same routine
 // overwrites, each cut to 255 characters: the directory up to and including the last
@@ -31,3 +32,8 @@ int32_t XuChangeToProgramDirectory();
 // module without its extension (from the last dot), again without regard to case: so
 // "WEBEXWIN.DLL" finds "libwebexwin.so" and "C.DLL" finds "libc.so.6".
 int32_t XuQueryModuleFile(const char* module, char* path, int32_t size);
+
+// "file://" and the path, every byte that a URL path cannot hold as it is written as a
+// %-escape, so that blanks, quotes, "#", "%" and non-ASCII names open the file they name.
+// A path that is not absolute is taken from the root.
+std::string XuFileUrl(const std::string& path);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "controls/xumsgbox.h"
+#include "controls/xupath.h"
 
 namespace {
 
@@ -16,11 +17,6 @@ int hexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-bool plainInPath(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         (c && std::strchr("/-._~", c));
 }
 
 }  // namespace
@@ -49,23 +45,8 @@ std::string PathFromFileUrl(const char* url) {
   return path;
 }
 
-std::string FileUrlFromPath(const std::string& path) {
-  std::string url = "file://";
-  if (path.empty() || path[0] != '/') url += '/';
-  for (unsigned char c : path) {
-    if (plainInPath(c)) {
-      url += static_cast<char>(c);
-    } else {
-      char escaped[4];
-      std::snprintf(escaped, sizeof escaped, "%%%02X", c);
-      url += escaped;
-    }
-  }
-  return url;
-}
-
 std::string LoadableFileUrl(pm::HWND owner, const std::string& path) {
-  std::string url = FileUrlFromPath(path);
+  std::string url = XuFileUrl(path);
   if (url.size() <= ADDRESS_LIMIT) return url;
   const std::string text = "The file name is too long to be opened\n<" + path + ">";
   XuMessageBox(owner, 0, "Korvid - Information", text.c_str());

@@ -13,11 +13,6 @@ bool IsFileUrl(const char* url);
 // "%00" stays as it is). "FILE:///C:/X.HTM" gives "/C:/X.HTM".
 std::string PathFromFileUrl(const char* url);
 
-// "file://" and the path, every byte that a URL path cannot hold as it is written as a
-// %-escape, so that blanks, quotes, "#", "%" and non-ASCII names open the file they name.
-// A path that is not absolute is taken from the root.
-std::string FileUrlFromPath(const std::string& path);
-
 // The address routines keep at most this many characters: a longer address would load
 // another one.
 constexpr size_t ADDRESS_LIMIT = 255;

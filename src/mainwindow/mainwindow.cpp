@@ -45,7 +45,6 @@ constexpr uint16_t CMD_HALT = 1050;
 constexpr int32_t HELP_GENERAL = 1010;
 constexpr int32_t LOAD_COMPLETED = 0, LOAD_STOPPED = 1, LOAD_FAILED = -1;
 constexpr int32_t QL_FLOATING = 2;
-constexpr uint16_t CN_CONTEXTMENU = 119, QUICKLIST_MENU = 259;
 // The button bar's commands carry the menu as their source and the pointer flag.
 constexpr pm::MPARAM kButtonCommandSource = 0x10002;
 
@@ -301,16 +300,6 @@ pm::MRESULT onControlNotify(pm::HWND hwnd, pm::MPARAM mp1, pm::MPARAM mp2) {
   return 0;
 }
 
-// The docked QuickList asks for its popup menu.
-// The context menu is the window's own; the tree's other notifications are the QuickList's.
-pm::MRESULT onContainerNotify(pm::HWND hwnd, pm::MPARAM mp1, pm::MPARAM mp2) {
-  if (pm::short1FromMp(mp1) == QUICKLIST_ID && pm::short2FromMp(mp1) == CN_CONTEXTMENU) {
-    ShowQuickListPopup(hwnd, QUICKLIST_MENU);
-    return 0;
-  }
-  return QuickListNotify(hwnd, mp1, mp2);
-}
-
 // A popup menu of this window has closed; its command, if one was chosen, comes next.
 pm::MRESULT onMenuEnd(pm::HWND hwnd, pm::MPARAM mp1, pm::MPARAM mp2) {
   if (PopupMenuEnded(pm::HWND(mp2))) return 0;
@@ -363,7 +352,7 @@ pm::MRESULT MainWindowProc(pm::HWND hwnd, uint32_t msg, pm::MPARAM mp1, pm::MPAR
     case XUM_BUTTONCLICKED: return onButtonClicked(hwnd, mp1);
     case XUM_SPLITMOVED: return onSplitMoved(mp1);
     case XUM_CONTROLNOTIFY: return onControlNotify(hwnd, mp1, mp2);
-    case XUM_CONTAINERNOTIFY: return onContainerNotify(hwnd, mp1, mp2);
+    case XUM_CONTAINERNOTIFY: return QuickListNotify(hwnd, mp1, mp2);
     case WXM_ANIMCOUNT: return onAnimationCount(mp2);
     case WXM_ANIMFRAME: return onAnimationFrame(mp2);
     default: return pm::defWindowProc(hwnd, msg, mp1, mp2);

@@ -13,6 +13,7 @@
 #include "controls/xustatusbar.h"
 #include "controls/xuwindow.h"
 #include "dialogs/dialog.h"
+#include "mainwindow/popups.h"
 #include "platform/dialog.h"
 #include "platform/queue.h"
 #include "platform/system.h"
@@ -287,9 +288,13 @@ bool QuickListCommand(HWND window, uint16_t command) {
   return false;
 }
 
+constexpr uint16_t kQuickListPopup = 259;
+
 MRESULT QuickListNotify(HWND window, MPARAM mp1, MPARAM mp2) {
   if (pm::short1FromMp(mp1) != QUICKLIST_ID) return 0;
   switch (pm::short2FromMp(mp1)) {
+    // The popup is the window's own: menu 259 in the main window and the floating one alike.
+    case pm::CN_CONTEXTMENU: ShowQuickListPopup(window, kQuickListPopup); return 0;
     case pm::CN_ENTER: return opened(window, itemIn(mp2));
     case pm::CN_EMPHASIS: return emphasisMoved(window, itemIn(mp2));
     case pm::CN_ENDEDIT: return titleEdited(itemIn(mp2));

@@ -18,7 +18,6 @@ BrowserState& state = browserState;
 constexpr int32_t QL_FLOATING = 2;
 constexpr uint16_t CMD_SHOWQUICKLIST = 5020;
 constexpr int32_t HELP_GENERAL = 1010;
-constexpr uint16_t QUICKLIST_ID = 1105, CN_CONTEXTMENU = 119, QUICKLIST_MENU = 259;
 
 bool floatingAndShown() { return state.quickListPosition == QL_FLOATING && state.quickListShown == 1; }
 
@@ -60,15 +59,6 @@ pm::MRESULT onInitMenu(pm::MPARAM mp1, pm::MPARAM mp2) {
   return 0;
 }
 
-// The context menu is the window's own; the tree's other notifications are the QuickList's.
-pm::MRESULT onContainerNotify(pm::HWND hwnd, pm::MPARAM mp1, pm::MPARAM mp2) {
-  if (pm::short1FromMp(mp1) == QUICKLIST_ID && pm::short2FromMp(mp1) == CN_CONTEXTMENU) {
-    ShowQuickListPopup(hwnd, QUICKLIST_MENU);
-    return 0;
-  }
-  return QuickListNotify(hwnd, mp1, mp2);
-}
-
 pm::MRESULT onMenuEnd(pm::HWND hwnd, uint32_t msg, pm::MPARAM mp1, pm::MPARAM mp2) {
   if (PopupMenuEnded(pm::HWND(mp2))) return 0;
   return pm::defWindowProc(hwnd, msg, mp1, mp2);
@@ -82,7 +72,7 @@ pm::MRESULT QuickListWindowProc(pm::HWND hwnd, uint32_t msg, pm::MPARAM mp1, pm:
     case pm::WM_HELP: return onHelp();
     case pm::WM_COMMAND: return onCommand(hwnd, mp1, mp2);
     case pm::WM_INITMENU: return onInitMenu(mp1, mp2);
-    case XUM_CONTAINERNOTIFY: return onContainerNotify(hwnd, mp1, mp2);
+    case XUM_CONTAINERNOTIFY: return QuickListNotify(hwnd, mp1, mp2);
     case pm::WM_CLOSE: return onHide();
     case pm::WM_MENUEND: return onMenuEnd(hwnd, msg, mp1, mp2);
     default: return pm::defWindowProc(hwnd, msg, mp1, mp2);

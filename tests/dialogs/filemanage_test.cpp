@@ -13,6 +13,7 @@
 #include <string>
 
 #include "browser.h"
+#include "controls/xupath.h"
 #include "dialogs/dialog.h"
 #include "dialogs/localfile.h"
 #include "platform/dialog.h"
@@ -104,7 +105,7 @@ class FileManage : public BrowserTest {
   // Shows the local file as a user's link to it would.
   bool showFile(const std::string& path) {
     browserState.requestSize = 0;
-    LoadAddress(FileUrlFromPath(path).c_str(), 0, 0);
+    LoadAddress(XuFileUrl(path).c_str(), 0, 0);
     return pumpUntil([&] {
       return browserState.pageShown == 1 && PathFromFileUrl(browserState.currentUrl) == path &&
              browserState.loadProgress == -1;

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "controls/xupath.h"
 #include "dialogs/localfile.h"
 
 namespace {
@@ -35,12 +36,12 @@ TEST(LocalFile, PathsOfFileAddresses) {
 TEST(LocalFile, AddressesOfPathsGiveThePathBack) {
   for (const std::string path : {"/tmp/plain.htm", "/tmp/with blank's \"quotes\".htm", "/tmp/#1 100% ?.htm",
                                  "/tmp/\xC3\xBC\xE2\x82\xAC.htm", "/tmp/../up/..x.htm", "/tmp/back\\slash.htm"}) {
-    const std::string url = FileUrlFromPath(path);
+    const std::string url = XuFileUrl(path);
     EXPECT_EQ(url.rfind("file:///", 0), 0u) << url;
     EXPECT_EQ(url.find_first_of(" \"'#?\\"), std::string::npos) << url;
     EXPECT_EQ(PathFromFileUrl(url.c_str()), path);
   }
-  EXPECT_EQ(FileUrlFromPath("rel/x.htm"), "file:///rel/x.htm");
+  EXPECT_EQ(XuFileUrl("rel/x.htm"), "file:///rel/x.htm");
 }
 
 }  // namespace

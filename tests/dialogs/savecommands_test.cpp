@@ -9,6 +9,7 @@
 
 #include "browser.h"
 #include "controls/xumenu.h"
+#include "controls/xupath.h"
 #include "dialogs/localfile.h"
 #include "launcher/launcher.h"
 #include "platform/menu.h"
@@ -41,7 +42,7 @@ class SaveCommands : public BrowserTest {
       Set(settings.LoadFrom, file("src"));
       change();
     });
-    return start({FileUrlFromPath(path)}) && pumpUntil([&] { return shown() == path; }, 10000);
+    return start({XuFileUrl(path)}) && pumpUntil([&] { return shown() == path; }, 10000);
   }
   std::string shown() const {
     return browserState.pageShown == 1 && browserState.loadProgress == -1 ? PathFromFileUrl(browserState.currentUrl) : "";
