@@ -17,43 +17,33 @@
 #include "support/boxes.h"
 #include "support/modal.h"
 #include "support/pump.h"
+#include "support/testcups.h"
 #include "webview/print.h"
 
 using namespace testsupport;
 
 namespace {
 
-std::string supportFolder() {
-  std::string here = __FILE__;
-  return here.substr(0, here.rfind('/')) + "/../support";
-}
-
 class PrintDialogTest : public EngineTest {
  protected:
   static void SetUpTestSuite() {
     EngineTest::SetUpTestSuite();
-    char tmpl[] = "/tmp/korvid-print-XXXXXX";
-    cups = g_mkdtemp(tmpl);
-    std::string cmd = supportFolder() + "/start-test-cups.sh " + cups + " >/dev/null 2>" + cups + ".log";
-    running = system(cmd.c_str()) == 0;
-    if (running) {
-      setenv("CUPS_SERVER", (cups + "/cups.sock").c_str(), 1);
-      cupsSetServer((cups + "/cups.sock").c_str());
-    }
+    printers.start();
+    cups = printers.folder;
+    if (printers.running) cupsSetServer(printers.socket().c_str());
   }
   static void TearDownTestSuite() {
-    std::string cmd = supportFolder() + "/stop-test-cups.sh " + cups + " --rm; rm -f " + cups + ".log";
-    if (system(cmd.c_str()) != 0) fprintf(stderr, "the private CUPS server did not stop\n");
+    printers.stop();
     EngineTest::TearDownTestSuite();
   }
   void SetUp() override {
-    if (!running) GTEST_SKIP() << "cupsd could not start (see " << cups << ".log)";
+    if (!printers.running) GTEST_SKIP() << "cupsd could not start (see " << printers.log() << ")";
     EngineTest::SetUp();
     browserState.clientWindow = owner;
     browserState.viewWindow = view;
   }
   void TearDown() override {
-    if (!running) return;
+    if (!printers.running) return;
     admin("-d TestPDF");
     EngineTest::TearDown();
     browserState.clientWindow = browserState.viewWindow = 0;
@@ -100,8 +90,8 @@ class PrintDialogTest : public EngineTest {
     ippDelete(response);
     return value;
   }
-  static inline std::string cups;
-  static inline bool running = false;
+  static inline TestCups printers;
+  static inline std::string cups;   // the server's folder
 };
 
 const char* const kTitle = "Korvid - Print document";

@@ -3,37 +3,29 @@
 
 #include "engine/fixture.h"
 #include "support/pump.h"
+#include "support/testcups.h"
 
 using namespace testsupport;
 
 namespace {
 
-std::string supportFolder() {
-  std::string here = __FILE__;
-  return here.substr(0, here.rfind('/')) + "/../support";
-}
-
 class EnginePrint : public EngineTest {
  protected:
   static void SetUpTestSuite() {
     EngineTest::SetUpTestSuite();
-    char tmpl[] = "/tmp/korvid-cups-XXXXXX";
-    cups = g_mkdtemp(tmpl);
-    std::string cmd = supportFolder() + "/start-test-cups.sh " + cups + " >/dev/null 2>" + cups + ".log";
-    running = system(cmd.c_str()) == 0;
-    if (running) setenv("CUPS_SERVER", (cups + "/cups.sock").c_str(), 1);
+    printers.start();
+    cups = printers.folder;
   }
   static void TearDownTestSuite() {
-    std::string cmd = supportFolder() + "/stop-test-cups.sh " + cups + " --rm; rm -f " + cups + ".log";
-    if (system(cmd.c_str()) != 0) fprintf(stderr, "the private CUPS server did not stop\n");
+    printers.stop();
     EngineTest::TearDownTestSuite();
   }
   void SetUp() override {
-    if (!running) GTEST_SKIP() << "cupsd could not start (see " << cups << ".log)";
+    if (!printers.running) GTEST_SKIP() << "cupsd could not start (see " << printers.log() << ")";
     EngineTest::SetUp();
   }
-  static inline std::string cups;
-  static inline bool running = false;
+  static inline TestCups printers;
+  static inline std::string cups;   // the server's folder
 };
 
 WXPrintJob job(const char* queue, int copies) {
