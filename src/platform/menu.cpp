@@ -556,7 +556,15 @@ static GdkEvent* pressOfNow(GdkWindow* area) {
   press->button.window = GDK_WINDOW(g_object_ref(area));
   press->button.send_event = TRUE;
   press->button.button = GDK_BUTTON_SECONDARY;
-  press->button.time = GDK_IS_X11_WINDOW(area) ? gdk_x11_get_server_time(area) : GDK_CURRENT_TIME;
+  // The press's own time, the display's last input: a menu takes a release that follows
+  // its start closely for the end of the click that opened it, and the server's time now
+  // lies after a quick click's release, which would close the menu at once.
+  guint32 time = GDK_CURRENT_TIME;
+  if (GDK_IS_X11_WINDOW(area)) {
+    time = gdk_x11_display_get_user_time(gdk_window_get_display(area));
+    if (!time) time = gdk_x11_get_server_time(area);
+  }
+  press->button.time = time;
   GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(area));
   if (seat) gdk_event_set_device(press, gdk_seat_get_pointer(seat));
   return press;

@@ -176,6 +176,21 @@ TEST_F(Popups, TheQuickListPopupOpensOverTheTree) {
   EXPECT_TRUE(pumpUntil([&] { return PopupMenusAlive() == before; }));
 }
 
+// A quick click, its release at once behind the press, leaves the popup open: the release
+// ends the click that opened it.
+TEST_F(Popups, TheQuickListPopupStaysOpenAfterAQuickClick) {
+  writeFile(file("a.html"), Page("A"));
+  ASSERT_TRUE(start({fileUrl("a.html")}));
+  ASSERT_TRUE(waitForPage(fileUrl("a.html")));
+  ASSERT_TRUE(User().pointerTo(browserState.quickListListWindow, 30, 30).click(3).run());
+  ASSERT_TRUE(pumpUntil([] { return !ShownPopup().empty(); }));
+  pumpFor(500);
+  EXPECT_FALSE(ShownPopup().empty()) << "the popup closed on the click's own release";
+  EXPECT_EQ(ShownPopup().front().text, "Show document");
+  choose("Hide Quicklist");
+  EXPECT_TRUE(pumpUntil([] { return browserState.quickListShown == 0; }));
+}
+
 // The QuickList's popup offers Paste only once its Copy has put an item in the buffer.
 TEST_F(Popups, TheQuickListPopupsPasteWaitsForACopiedItem) {
   writeFile(file("a.html"), Page("A"));
